@@ -1,0 +1,5 @@
+#include "config/check_config.h"
+
+CheckConfig checkConfig;
+std::vector<ProtocolDef> protocolTable;
+std::vector<PackerDef> packerTable;

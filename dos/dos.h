@@ -1,0 +1,191 @@
+// DOS services over POSIX: drive letters mapped to host directories, a current
+// drive and a current directory per drive, 8.3 names that compare without case,
+// directory search with DOS wildcards and attribute masks, file attributes, and
+// files opened in DOS text or binary mode.
+//
+// Every path the module, PURG_SIV or the host's program runner handles is a DOS
+// path ("C:\UPLOAD\TEST.ZIP", "\BBS", "SUB\FILE.TXT") and goes through one
+// `dos::Machine`. A path never leaves its drive's root, and no symbolic link is
+// ever followed: a link is seen as a plain file entry that can be deleted but
+// not opened.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// DOS attribute bits.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolume = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// DOS error codes, as the DOS functions return them in AX.
+enum : int {
+  kErrNone = 0,
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrAccessDenied = 5,
+  kErrCurrentDirectory = 16,
+  kErrNotSameDevice = 17,
+  kErrNoMoreFiles = 18,
+};
+
+// The data block of find first / find next: one directory entry.
+struct FindData {
+  uint8_t attrib = 0;
+  uint16_t time = 0;  // packed DOS time of the modification time
+  uint16_t date = 0;  // packed DOS date of the modification time
+  uint32_t size = 0;
+  char name[13] = {};  // the 8.3 name (or alias), upper case, NUL-terminated
+};
+
+// Packed DOS date and time.
+uint16_t PackDate(int year, int month, int day);
+uint16_t PackTime(int hour, int minute, int second);
+
+// True when the 8.3 name matches the DOS pattern ("*.*", "*.", "????????.???",
+// "FILE_ID.DIZ"), without regard to case.
+bool MatchPattern(const std::string& name, const std::string& pattern);
+
+// True when the text, upper-cased, is a valid 8.3 DOS name.
+bool IsValidShortName(const std::string& name);
+
+class Machine {
+ public:
+  Machine();
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  // Maps drive `letter` ("C") to an existing host directory. The first drive
+  // mapped becomes the current drive; its current directory is its root.
+  bool MapDrive(char letter, const std::string& hostDir);
+  // The drive map as one text, "C=/srv/bbs/c;D=/srv/bbs/d", for passing to the
+  // programs the host runs (environment variable UPSIEVE_DRIVES).
+  std::string MapText() const;
+  // Builds the map from such a text; false when it names no usable drive.
+  bool LoadMapText(const std::string& text);
+  // The host directory of a mapped drive (0 = A), empty when not mapped.
+  std::string DriveRoot(int drive) const;
+
+  // Function 19h: the current drive, 0 for A.
+  int CurrentDrive() const;
+  // Function 0Eh: makes a mapped drive current; false when it is not mapped.
+  bool SetCurrentDrive(int drive);
+  // Function 47h: the current directory of a drive (0 = default, 1 = A), without
+  // drive and leading backslash ("BBS\UPLOAD", "" for the root). False when the
+  // drive is not mapped.
+  bool GetCurrentDir(int drive, std::string& out) const;
+
+  // Functions 3Bh, 39h, 3Ah, 41h: 0 on success, else a DOS error code.
+  // ChangeDir changes the current directory of the drive the path names and
+  // never the current drive. RemoveDir fails for the current directory of any
+  // drive and for a directory that is not empty.
+  int ChangeDir(const std::string& path);
+  int MakeDir(const std::string& path);
+  int RemoveDir(const std::string& path);
+  int Delete(const std::string& path);
+  // Rename or move within one drive; another drive letter fails.
+  int Rename(const std::string& from, const std::string& to);
+  // Function 43h.
+  int GetAttributes(const std::string& path, uint8_t& attrib) const;
+  int SetAttributes(const std::string& path, uint8_t attrib);
+
+  // The full DOS path ("C:\BBS\UPLOAD\TEST.ZIP") of a path given relative to the
+  // current drive and directory; empty when its drive is not mapped.
+  std::string FullPath(const std::string& path) const;
+  // The host path of a DOS path, each part resolved to its entry (aliases and
+  // case included). Parts that do not exist yet are taken as given. Empty when
+  // the drive is not mapped.
+  std::string HostPath(const std::string& path) const;
+  // The host path of the current directory of the current drive.
+  std::string CurrentHostDir() const;
+  // The DOS path of a host path that lies under a mapped drive, empty otherwise.
+  std::string DosPathOf(const std::string& hostPath) const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+  friend class Search;
+  friend class File;
+};
+
+// The machine the code of this process works on; set once at start.
+Machine& Current();
+void SetCurrent(Machine* machine);
+
+// Find first / find next. The search takes its snapshot of the directory when
+// it starts, so that entries deleted during the walk do not disturb it.
+class Search {
+ public:
+  Search();
+  ~Search();
+  // Function 4Eh: the pattern is a DOS path whose last part may hold wildcards.
+  // Normal, read-only and archive files are always found; hidden, system and
+  // directory entries only when their bit is in `attrib`.
+  bool First(const std::string& pattern, uint8_t attrib, FindData& out);
+  // Function 4Fh.
+  bool Next(FindData& out);
+
+ private:
+  std::vector<FindData> entries_;
+  size_t next_ = 0;
+};
+
+// A file opened through the DOS layer. Text mode writes CR LF for LF and reads
+// CR LF as LF; binary mode changes nothing. Links, devices, FIFOs and sockets
+// are never opened.
+class File {
+ public:
+  enum Mode {
+    kRead,       // must exist
+    kWrite,      // created or emptied
+    kAppend,     // created when missing, writes go to the end
+    kReadWrite,  // must exist
+  };
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  bool Open(const std::string& path, Mode mode, bool text);
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // fgets: reads up to `limit - 1` characters or up to and including a line
+  // feed; false at the end of the file with nothing read.
+  bool ReadLine(std::string& line, size_t limit);
+  // Reads up to `size` bytes; the count read, 0 at the end, -1 on error.
+  long Read(void* buffer, size_t size);
+  // Writes all bytes (text mode converts line feeds); false on error.
+  bool Write(const void* data, size_t size);
+  bool Write(const std::string& text) { return Write(text.data(), text.size()); }
+  bool Seek(int64_t offset);
+  int64_t Size() const;
+  // Exclusive advisory lock of the whole file, waiting; released on close or
+  // when the process dies.
+  bool Lock();
+  // Exclusive lock without waiting; false when another process holds it.
+  bool TryLock();
+  // Flushes the file's data to the disk.
+  bool Sync();
+
+ private:
+  int fd_ = -1;
+  bool text_ = false;
+  std::string pending_;  // read-ahead buffer of ReadLine and text reads
+};
+
+}  // namespace dos

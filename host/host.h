@@ -1,0 +1,121 @@
+// The host interface: the services and data that the BBS host gives the module.
+//
+// A host fills in a `HostServices` table and calls the module's entry
+// `UpsieveEntry` with it. Inside the module every service is reached through
+// the Host* functions below, which format text on the module's side and pass
+// plain C data across the boundary. The exit service unwinds the module to its
+// entry (destructors run, nothing else of the module runs); nothing throws
+// across the shared object's boundary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace dos {
+class Machine;
+}
+
+// The caller.
+struct UserRecord {
+  char name[36] = {};   // at most 35 characters
+  char alias[36] = {};  // at most 35 characters
+  int32_t uploads = 0;
+  int32_t uploadKb = 0;
+};
+
+// The host's system configuration.
+struct SystemConfig {
+  char sysopName[36] = {};
+  char directory[80] = {};  // the host's system directory, ends in a backslash
+};
+
+// The connection speed; 0 for a local caller.
+using BaudRate = int32_t;
+
+// HostInputLine modes.
+enum : int {
+  kInputText = 0,
+  kInputFileName = 2,
+};
+
+// The table a host fills in before it calls the entry. Every function gets the
+// host's `context` as its first argument.
+struct HostServices {
+  void* context = nullptr;
+  void (*print)(void* context, const char* text) = nullptr;
+  void (*setColor)(void* context, uint8_t attribute) = nullptr;
+  void (*setTextColor)(void* context, int color) = nullptr;
+  void (*gotoXY)(void* context, int column, int row) = nullptr;
+  int (*getKey)(void* context) = nullptr;
+  int (*waitKey)(void* context) = nullptr;
+  int (*askYesNo)(void* context, int defaultYes) = nullptr;
+  void (*inputLine)(void* context, char* buffer, int maxLength, int mode) = nullptr;
+  void (*pause)(void* context, uint32_t milliseconds) = nullptr;
+  void (*showScreen)(void* context, const char* name) = nullptr;
+  void (*msgTextStart)(void* context, const char* text) = nullptr;
+  void (*msgTextAdd)(void* context, const char* text) = nullptr;
+  void (*postMessage)(void* context, const char* from, const char* to, const char* subject,
+                      int16_t area, int isPrivate) = nullptr;
+  void (*menuFunction)(void* context, int function, const char* data) = nullptr;
+  int (*runResult)(void* context) = nullptr;
+  void (*preTransfer)(void* context) = nullptr;
+  void (*postTransfer)(void* context) = nullptr;
+  // True once the caller has hung up: the module then ends at once, without
+  // its regular clean-up.
+  int (*callerGone)(void* context) = nullptr;
+
+  UserRecord* user = nullptr;
+  SystemConfig* system = nullptr;
+  BaudRate baudRate = 0;
+  // The DOS machine of the host process: drive map, current drive and
+  // directories are state shared with the host.
+  dos::Machine* dos = nullptr;
+};
+
+// How the module left its entry.
+enum : int {
+  kEntryExitService = 0,  // through the exit service (every regular way out)
+  kEntryCallerGone = 1,   // the caller hung up
+};
+
+// The module's entry. Exported by the module's shared object.
+extern "C" int UpsieveEntry(HostServices* host, int argc, char** argv);
+using UpsieveEntryFunction = int (*)(HostServices*, int, char**);
+
+// --- Module side -----------------------------------------------------------
+
+// The table of the running module, and the host data.
+HostServices& Host();
+void SetHost(HostServices* host);
+UserRecord& HostUser();
+SystemConfig& HostSystem();
+BaudRate HostBaudRate();
+
+void HostPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void HostSetColor(uint8_t attribute);
+void HostSetTextColor(int color);
+void HostGotoXY(int column, int row);
+int HostGetKey();
+int HostWaitKey();
+bool HostAskYesNo(int defaultYes);
+// Reads a line into `buffer` (room for maxLength + 1 bytes).
+void HostInputLine(char* buffer, int maxLength, int mode);
+void HostPause(uint32_t milliseconds);
+void HostShowScreen(const char* name);
+void HostMsgTextStart(const char* text);
+void HostMsgTextAdd(const char* text);
+void HostPostMessage(const char* from, const char* to, const char* subject, int16_t area,
+                     bool isPrivate);
+void HostMenuFunction(int function, const char* data);
+int HostRunResult();
+void HostPreTransfer();
+void HostPostTransfer();
+
+// The exit service: ends the module from any depth.
+[[noreturn]] void HostExit();
+
+// Thrown by HostExit and by a service that finds the caller gone; caught only
+// by the entry. Never crosses the shared object's boundary.
+struct ModuleExit {
+  bool callerGone = false;
+};

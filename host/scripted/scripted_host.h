@@ -1,0 +1,143 @@
+// A host for tests: plays scripted keys, lines and answers, records the output
+// as bytes and as an 80x25 screen model with attributes, records every program
+// line it is asked to run (and returns a scripted exit code, or really runs it),
+// stores posted messages and never sleeps.
+//
+// When the script runs dry (no key left for a wait, no line, no answer, or a
+// long run of empty key polls) the scripted caller hangs up, so a test never
+// hangs in a menu that waits for a key.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "host/host.h"
+
+namespace scripted {
+
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+};
+
+// The caller's screen: 80 columns by 25 rows of code page 437 cells.
+class Screen {
+ public:
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+  Screen();
+  void Clear();
+  void SetAttribute(uint8_t attr) { attr_ = attr; }
+  uint8_t Attribute() const { return attr_; }
+  void GotoXY(int column, int row);  // from 1
+  // Writes bytes: '\n' goes to column 1 of the next row, 0x0C clears, other
+  // bytes are cells; past row 25 the screen scrolls.
+  void Write(const std::string& bytes);
+  const Cell& At(int column, int row) const;  // from 1
+  // The characters of a row, columns 1 to 80, as code page 437 bytes.
+  std::string RowText(int row) const;
+  int CursorColumn() const { return column_; }
+  int CursorRow() const { return row_; }
+
+ private:
+  std::vector<Cell> cells_;
+  int column_ = 1;
+  int row_ = 1;
+  uint8_t attr_ = 0x07;
+};
+
+struct ProgramRun {
+  std::string line;        // the command line as the module passed it
+  std::string currentDir;  // the DOS current directory at the time ("C:\UPLOAD.1")
+};
+
+struct PostedMessage {
+  std::string from, to, subject;
+  int16_t area = 0;
+  bool isPrivate = false;
+  std::string body;
+};
+
+class ScriptedHost {
+ public:
+  ScriptedHost();
+  ~ScriptedHost();
+
+  // Script.
+  void AddKeys(const std::string& keys);    // for HostGetKey and HostWaitKey
+  void AddLine(const std::string& line);    // for HostInputLine
+  void AddAnswer(bool yes);                 // for HostAskYesNo
+  void AddDefaultAnswer();                  // Enter at HostAskYesNo
+  // Called for every HostMenuFunction 7 with the line; its result becomes
+  // HostRunResult. By default every program "succeeds" with 0.
+  std::function<int(const std::string& line)> onRun;
+  // Called for every key poll before the key queue is read (to inject keys at
+  // a moment, such as after the third countdown pause).
+  std::function<void()> onPoll;
+  // Caller's colour 1 to 7 as PC attributes.
+  uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
+
+  // Host data handed to the module.
+  UserRecord user;
+  SystemConfig system;
+  BaudRate baudRate = 0;
+  dos::Machine& machine() { return machine_; }
+  // Environment variables set for the module while it runs (PBNODE, ...);
+  // the others it reads are unset.
+  std::vector<std::pair<std::string, std::string>> environment;
+
+  // Runs the module's entry with these arguments; returns its result.
+  int RunModule(const std::vector<std::string>& arguments);
+  HostServices& services() { return services_; }
+
+  // Records.
+  std::string output;   // every byte printed, colour changes not included
+  Screen screen;
+  std::vector<ProgramRun> runs;
+  std::vector<PostedMessage> messages;
+  std::vector<uint32_t> pauses;
+  std::vector<std::string> screensShown;
+  std::vector<std::pair<int, int>> gotos;  // HostGotoXY calls
+  int preTransferCalls = 0;
+  int postTransferCalls = 0;
+  bool callEnded = false;  // HostMenuFunction 9
+  bool callerGone = false;
+  int lastResult = 0;
+  std::string msgText;  // the message body being built
+
+  // Internals used by the service functions.
+  std::deque<int> keys_;
+  std::deque<std::string> lines_;
+  std::deque<int> answers_;  // 1 yes, 0 no, -1 default
+  int emptyPolls_ = 0;
+
+ private:
+  HostServices services_;
+  dos::Machine machine_;
+};
+
+// A temporary directory tree mapped as drive C: (and others on request) of a
+// host's machine; removed when the test ends.
+class TempDrives {
+ public:
+  TempDrives();
+  ~TempDrives();
+  // Creates the host directory of `letter` and maps it; the first becomes current.
+  std::string Map(dos::Machine& machine, char letter);
+  std::string Root() const { return root_; }
+  // Host path of a DOS-style relative path under drive `letter` ("UPLOAD/A.ZIP").
+  std::string HostPath(char letter, const std::string& relative) const;
+  // Writes a host file (directories made as needed).
+  void WriteFile(char letter, const std::string& relative, const std::string& content) const;
+  std::string ReadFile(char letter, const std::string& relative) const;
+  bool Exists(char letter, const std::string& relative) const;
+
+ private:
+  std::string root_;
+};
+
+}  // namespace scripted

@@ -1,0 +1,32 @@
+// The state of one run, shared by the Parts of run control.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class RunMode { Normal, ContinueUpload, CheckOnly, Delete };
+
+struct RunState {
+  std::optional<std::string> port;          // PBPORT
+  std::optional<std::string> node;          // PBNODE
+  std::optional<std::string> hostDir;       // PROBOARD
+  std::optional<std::string> protocolLog;   // DSZLOG, upper case
+  std::optional<std::string> protocolLog2;  // "CEXYZ.LOG", upper case
+  std::string busyMarkerPath;
+  std::string descFilePath;
+  RunMode runMode = RunMode::Normal;
+  bool terminateAfterCheck = false;
+  std::string protocolProgram;
+  std::string protocolParams;
+  std::string currentFileName;
+  char lastKey = 0;
+  std::string startArgument;  // the first argument of the entry, when given
+};
+
+extern RunState runState;
+
+// The node text, empty when PBNODE is not set.
+inline std::string NodeText() { return runState.node.value_or(""); }
+
+// Puts every module-wide value back to its start value (the entry and tests).
+void ResetModuleState();

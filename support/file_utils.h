@@ -1,0 +1,20 @@
+// File and directory utilities shared by the module's Parts.
+#pragma once
+
+#include <string>
+
+// "\" followed by the current directory of the current drive at start.
+extern std::string homeDir;
+
+void SetHomeDir();
+// 0 done, 1 failed.
+int ChangeDir(const std::string& path);
+void MakeDir(const std::string& path);
+void RemoveDir(const std::string& path);
+void DeleteAllFiles(const std::string& directory);
+// The file-name part of a path (a pointer into it).
+const char* FileNamePart(const char* path);
+// A directory and a name joined with one backslash ("\" + "A" gives "\A").
+std::string JoinPath(const std::string& directory, const std::string& name);
+// Deletes a file; 0 when it was deleted, -1 otherwise.
+int DeleteFile(const std::string& path);
