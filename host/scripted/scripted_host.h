@@ -40,6 +40,8 @@ class Screen {
   const Cell& At(int column, int row) const;  // from 1
   // The characters of a row, columns 1 to 80, as code page 437 bytes.
   std::string RowText(int row) const;
+  // Every row with its trailing blanks cut, joined by line feeds.
+  std::string Text() const;
   int CursorColumn() const { return column_; }
   int CursorRow() const { return row_; }
 
@@ -62,16 +64,44 @@ struct PostedMessage {
   std::string body;
 };
 
+// Sets the module's environment variables for its lifetime: PBPORT, PBNODE,
+// PROBOARD, DSZLOG and "CEXYZ.LOG" are unset unless `variables` names them.
+// The previous values come back at the end.
+class EnvironmentScope {
+ public:
+  explicit EnvironmentScope(const std::vector<std::pair<std::string, std::string>>& variables);
+  ~EnvironmentScope();
+  EnvironmentScope(const EnvironmentScope&) = delete;
+  EnvironmentScope& operator=(const EnvironmentScope&) = delete;
+
+ private:
+  struct Saved {
+    std::string name;
+    bool wasSet = false;
+    std::string value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// Keys are bytes: "\r" is Enter. HostGetKey gives 0 while no key waits;
+// kMaxEmptyPolls polls in a row with no key count as the caller hanging up.
+// HostWaitKey, HostInputLine and HostAskYesNo hang up when their queue is
+// empty. HostInputLine cuts the line to the maximum length, upper-cases it in
+// file-name mode, echoes it on the screen (not into `output`) and records it
+// in `inputs`. Output bytes 1 to 7 switch the screen to textColors[n]; the
+// bytes stay in `output`. Function 9 sets callEnded and returns.
 class ScriptedHost {
  public:
+  static constexpr int kMaxEmptyPolls = 100000;
+
   ScriptedHost();
   ~ScriptedHost();
 
   // Script.
-  void AddKeys(const std::string& keys);    // for HostGetKey and HostWaitKey
-  void AddLine(const std::string& line);    // for HostInputLine
-  void AddAnswer(bool yes);                 // for HostAskYesNo
-  void AddDefaultAnswer();                  // Enter at HostAskYesNo
+  void AddKeys(const std::string& keys);  // for HostGetKey and HostWaitKey
+  void AddLine(const std::string& line);  // for HostInputLine
+  void AddAnswer(bool yes);               // for HostAskYesNo
+  void AddDefaultAnswer();                // Enter at HostAskYesNo
   // Called for every HostMenuFunction 7 with the line; its result becomes
   // HostRunResult. By default every program "succeeds" with 0.
   std::function<int(const std::string& line)> onRun;
@@ -90,12 +120,22 @@ class ScriptedHost {
   // the others it reads are unset.
   std::vector<std::pair<std::string, std::string>> environment;
 
-  // Runs the module's entry with these arguments; returns its result.
+  // Runs the module's entry with these start arguments (the entry sees
+  // argv[0] "UPSIEVE" followed by them), inside an EnvironmentScope of
+  // `environment`; returns the entry's result (kEntryExitService or
+  // kEntryCallerGone). The second form runs another entry, such as the one of
+  // a loaded shared object.
   int RunModule(const std::vector<std::string>& arguments);
+  int RunModule(const std::vector<std::string>& arguments, UpsieveEntryFunction entry);
+  // Makes this host the module's host and its machine the current one, for
+  // tests that call module code directly.
+  void Bind();
+  // The DOS current directory of the current drive ("C:\UPLOAD.1").
+  std::string CurrentDosDir() const;
   HostServices& services() { return services_; }
 
   // Records.
-  std::string output;   // every byte printed, colour changes not included
+  std::string output;  // every byte printed, colour changes not included
   Screen screen;
   std::vector<ProgramRun> runs;
   std::vector<PostedMessage> messages;
@@ -107,7 +147,8 @@ class ScriptedHost {
   bool callEnded = false;  // HostMenuFunction 9
   bool callerGone = false;
   int lastResult = 0;
-  std::string msgText;  // the message body being built
+  std::string msgText;              // the message body being built
+  std::vector<std::string> inputs;  // every line HostInputLine returned
 
   // Internals used by the service functions.
   std::deque<int> keys_;
