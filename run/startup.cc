@@ -1,12 +1,37 @@
 // The spine of one run: start-up in its fixed order, then on by run mode.
 #include "run/startup.h"
 
+#include <cstring>
+#include <string>
+
+#include "config/check_config.h"
 #include "config/config_file.h"
 #include "host/host.h"
+#include "run/environment.h"
+#include "run/run_state.h"
 #include "run/startup_steps.h"
+#include "support/debug_log.h"
+#include "support/file_utils.h"
+
+namespace {
+
+// The caller's name; the host's field need not hold a terminator.
+std::string CallerName() {
+  const UserRecord& user = HostUser();
+  return std::string(user.name, strnlen(user.name, sizeof user.name));
+}
+
+}  // namespace
 
 void RunModule(int argc, char** argv) {
+  ReadEnvironment();
+  if (argc > 1 && argv[1] != nullptr) runState.startArgument = argv[1];
+  SetHomeDir();
   LoadConfig();
+  RefuseMissingEnvironment();
+  DebugLog(" ");
+  DebugLogF("UPSIEVE %s started by %s on node %s", kModuleVersion, CallerName().c_str(),
+            NodeText().c_str());
   ApplyDirectoryOverride(argc, argv);
   RefuseMissingDirectories();
   WriteSettingsDump();

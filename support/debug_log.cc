@@ -1,5 +1,56 @@
-// Stand-in until the debug log lands.
+// The debug log. Every line is appended in text mode through the DOS layer to
+// SIV_29.LOG in the home directory; errors drop the line and never stop a run.
 #include "support/debug_log.h"
 
-int DebugLog(const std::string&) { return 0; }
-void DebugLogF(const char*, ...) {}
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "dos/dos.h"
+#include "run/catalogue.h"
+#include "support/file_utils.h"
+
+namespace {
+
+std::tm SystemClock() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+DebugLogClock gClock = SystemClock;
+
+}  // namespace
+
+void SetDebugLogClock(DebugLogClock clock) { gClock = clock ? clock : SystemClock; }
+
+std::string DebugLogStamp(const std::tm& time) {
+  int month = time.tm_mon >= 0 && time.tm_mon < 12 ? time.tm_mon : 0;
+  std::string abbreviation(MSG_MONTHS + 3 * month, 3);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%02d-%s-%02d %02d:%02d:%02d ", time.tm_mday,
+                abbreviation.c_str(), time.tm_year, time.tm_hour, time.tm_min, time.tm_sec);
+  return stamp;
+}
+
+int DebugLog(const std::string& text) {
+  dos::File log;
+  if (!log.Open(JoinPath(homeDir, "SIV_29.LOG"), dos::File::kAppend, true)) return 0;
+  log.Write(DebugLogStamp(gClock()) + text + "\n");
+  log.Close();
+  return 0;
+}
+
+void DebugLogF(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::vector<char> text(length > 0 ? length + 1 : 1, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+  va_end(args);
+  DebugLog(text.data());
+}

@@ -1,14 +1,62 @@
-// Stand-in until the file utilities land.
+// File and directory utilities shared by the module: the home directory,
+// directory changes with their debug lines, emptying a directory, and names
+// within paths. Everything goes through the DOS layer.
 #include "support/file_utils.h"
 
+#include <cstring>
+
+#include "config/check_config.h"
+#include "dos/dos.h"
+#include "support/debug_log.h"
+
 std::string homeDir;
-void SetHomeDir() {}
-int ChangeDir(const std::string&) { return 1; }
-void MakeDir(const std::string&) {}
-void RemoveDir(const std::string&) {}
-void DeleteAllFiles(const std::string&) {}
-const char* FileNamePart(const char* path) { return path; }
+
+void SetHomeDir() {
+  std::string current;
+  dos::Current().GetCurrentDir(0, current);
+  homeDir = "\\" + current;
+}
+
+int ChangeDir(const std::string& path) {
+  if (dos::Current().ChangeDir(path) != dos::kErrNone) {
+    if (checkConfig.debug) DebugLogF("change dir failed     : %s", path.c_str());
+    return 1;
+  }
+  if (checkConfig.debug) DebugLogF("change dir successfull: %s", path.c_str());
+  return 0;
+}
+
+void MakeDir(const std::string& path) {
+  if (checkConfig.debug) DebugLogF("creating directory    : %s", path.c_str());
+  dos::Current().MakeDir(path);
+}
+
+void RemoveDir(const std::string& path) { dos::Current().RemoveDir(path); }
+
+void DeleteAllFiles(const std::string& directory) {
+  // An empty name would make the pattern "\*.*", the root of the current
+  // drive: never empty a directory nobody named.
+  if (directory.empty()) return;
+  std::string prefix = directory.back() == '\\' ? directory : directory + "\\";
+  dos::Search search;
+  dos::FindData found;
+  for (bool more = search.First(prefix + "*.*", 0, found); more; more = search.Next(found)) {
+    dos::Current().Delete(prefix + found.name);
+  }
+}
+
+const char* FileNamePart(const char* path) {
+  if (const char* slash = std::strrchr(path, '\\')) return slash + 1;
+  if (const char* colon = std::strrchr(path, ':')) return colon + 1;
+  return path;
+}
+
 std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (directory.back() == '\\') return directory + name;
   return directory + "\\" + name;
 }
-int DeleteFile(const std::string&) { return -1; }
+
+int DeleteFile(const std::string& path) {
+  return dos::Current().Delete(path) == dos::kErrNone ? 0 : -1;
+}

@@ -1,0 +1,44 @@
+#include "run/environment.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "run/leave_run.h"
+#include "run/run_state.h"
+#include "support/debug_log.h"
+
+namespace {
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<std::string> UpperVariable(const char* name) {
+  std::optional<std::string> value = Variable(name);
+  if (value) {
+    for (char& c : *value) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return value;
+}
+
+}  // namespace
+
+void ReadEnvironment() {
+  runState.port = Variable("PBPORT");
+  runState.node = Variable("PBNODE");
+  runState.hostDir = Variable("PROBOARD");
+  runState.protocolLog = UpperVariable("DSZLOG");
+  runState.protocolLog2 = UpperVariable("CEXYZ.LOG");
+}
+
+void RefuseMissingEnvironment() {
+  if (runState.node && runState.hostDir) return;
+  DebugLog(" ");
+  if (!runState.node) DebugLog("environment variable PBNODE is not set");
+  if (!runState.hostDir) DebugLog("environment variable PROBOARD is not set");
+  LeaveRun(false);
+}
