@@ -1,7 +1,13 @@
-// Stand-in until the dialogue lands.
+// The upload dialogue from the protocol menu to the transfer.
 #include "run/dialogue.h"
 
-#include "host/host.h"
+#include "run/transfer.h"
 
-void ShowBanner() {}
-void RunUploadDialogue() { HostExit(); }
+void RunUploadDialogue() {
+  DrawProtocolMenu();
+  ChooseProtocol();
+  DrawPreEntryBox();
+  EnterFileNames();
+  AskStartAndTerminate();
+  RunTransfer();
+}

@@ -1,6 +1,41 @@
-// Stand-in until the run modes land.
+// Start-up from the busy marker on: the run mode decided, the receive
+// directory and the description file prepared, then on by run mode.
+#include "config/check_config.h"
 #include "host/host.h"
+#include "run/busy_marker.h"
+#include "run/dialogue.h"
+#include "run/leave_run.h"
+#include "run/run_state.h"
 #include "run/startup_steps.h"
+#include "run/transfer.h"
+#include "support/file_utils.h"
 
-void DecideRunMode() {}
-void ContinueByRunMode() { HostExit(); }
+void DecideRunMode() {
+  runState.busyMarkerPath = runState.hostDir.value_or("") + "\\SIV_BUSY." + NodeText();
+  if (HasOwnBusyMarker(runState.busyMarkerPath)) {
+    ShowRecoveryMenu();
+  } else {
+    runState.runMode = RunMode::Normal;
+    WriteBusyMarker(runState.busyMarkerPath);
+    // A local caller's files already in the receive directory are checked.
+    if (HostBaudRate() != 0) DeleteAllFiles(checkConfig.ulDir);
+  }
+  runState.descFilePath = std::string(HostSystem().directory) + "SIV_DESC." + NodeText();
+  // In CheckOnly mode the descriptions entered before the broken upload are used.
+  if (runState.runMode != RunMode::CheckOnly) DeleteFile(runState.descFilePath);
+}
+
+void ContinueByRunMode() {
+  switch (runState.runMode) {
+    case RunMode::CheckOnly:
+      ProcessReceivedFiles();
+    case RunMode::Normal:
+      ShowBanner();
+      RunUploadDialogue();
+    case RunMode::ContinueUpload:
+      RunUploadDialogue();
+    case RunMode::Delete:
+      break;
+  }
+  LeaveRun(true);
+}

@@ -1,0 +1,127 @@
+#include "run/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include "config/check_config.h"
+#include "host/scripted/scripted_host.h"
+#include "run/expected_rows.h"
+#include "run/run_state.h"
+
+namespace {
+
+using expected::English;
+using expected::Row;
+
+class DialogueScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModuleState();
+    host.Bind();
+    HostSetColor(0x07);
+  }
+  scripted::ScriptedHost host;
+};
+
+const Row kTop = {"┌─{77}┐", "7F*78 78*1"};
+const Row kTitle = {"│ {4}SIV v2.10  PROBoard Upload Checker {39}│", "7F*2 71*73 78*4"};
+const Row kSeparator = {"├─{77}┤", "7F*1 78*78"};
+const Row kEmpty = {"│ {77}│", "7F*78 78*1"};
+const Row kBottom = {"└─{77}┘", "7F*1 78*78"};
+
+TEST_F(DialogueScreenTest, BannerRowByRow) {
+  host.AddKeys("Q");
+  ShowBanner();
+  EXPECT_TRUE(expected::ScreenIs(
+      host.screen,
+      {kTop,
+       kTitle,
+       kSeparator,
+       kBottom,
+       {English() ? " {30}Press Any Key" : " {30}Drueck ein Taste", English() ? "0F*43" : "0F*46"}},
+      0x07));
+  EXPECT_EQ(host.screen.CursorRow(), 6);
+  EXPECT_EQ(host.screen.Attribute(), 0x07);
+}
+
+TEST_F(DialogueScreenTest, BannerTakesTheKeyAfterALineFeed) {
+  host.AddKeys("\nQZ");
+  ShowBanner();
+  ASSERT_EQ(host.keys_.size(), 1u);
+  EXPECT_EQ(host.keys_.front(), 'Z');
+}
+
+// The protocol menu from its heading to its prompt, around the protocol rows.
+std::vector<Row> MenuRows(const std::vector<Row>& protocolRows) {
+  std::vector<Row> rows = {
+      kTop,
+      kTitle,
+      kSeparator,
+      {English() ? "│ {28}Protocol Selection {31}│" : "│ {28}Protokoll  Auswahl {31}│",
+       "7F*29 71*49 78*1"},
+      kSeparator,
+      kEmpty};
+  rows.insert(rows.end(), protocolRows.begin(), protocolRows.end());
+  rows.push_back(kEmpty);
+  rows.push_back(
+      {English() ? "│ {31}- QUIT without choice {25}│" : "│ {31}-  ENDE ohne Auswahl {26}│",
+       "7F*25 70*53 78*1"});
+  rows.push_back(kEmpty);
+  rows.push_back(kBottom);
+  rows.push_back({"", ""});
+  rows.push_back(
+      {English() ? " {33}Your Choice : " : " {33}Deine Wahl : ", English() ? "0F*47" : "0F*46"});
+  return rows;
+}
+
+TEST_F(DialogueScreenTest, ProtocolMenuRowByRow) {
+  protocolTable = {{'Z', "ZMODEM", "DSZ"}, {'K', std::string(40, 'N'), "KERMIT"}};
+  DrawProtocolMenu();
+  EXPECT_TRUE(expected::ScreenIs(host.screen,
+                                 MenuRows({{"│ {31}Z  ZMODEM {37}│", "7F*32 70*3 78*44"},
+                                           {"│ {31}K  N{40} {3}│", "7F*32 70*3 78*44"}}),
+                                 0x07));
+  // Key letters and the dash stand in column 33.
+  EXPECT_EQ(host.screen.At(33, 7).ch, 'Z');
+  EXPECT_EQ(host.screen.At(33, 8).ch, 'K');
+  EXPECT_EQ(host.screen.At(33, 10).ch, '-');
+}
+
+TEST_F(DialogueScreenTest, ProtocolMenuWithoutProtocols) {
+  DrawProtocolMenu();
+  EXPECT_TRUE(expected::ScreenIs(host.screen, MenuRows({}), 0x07));
+}
+
+TEST_F(DialogueScreenTest, LongerProtocolNameWidensOnlyItsRow) {
+  protocolTable = {{'L', std::string(41, 'N'), "LONG"}, {'Z', "ZMODEM", "DSZ"}};
+  DrawProtocolMenu();
+  EXPECT_TRUE(expected::RowIs(host.screen, 7, "│ {31}L  N{41} {3}│", "7F*32 70*3 78*45", 0x07));
+  EXPECT_TRUE(expected::RowIs(host.screen, 8, "│ {31}Z  ZMODEM {37}│", "7F*32 70*3 78*44", 0x07));
+  EXPECT_TRUE(expected::RowIs(host.screen, 9, kEmpty.text, kEmpty.runs, 0x07));
+}
+
+TEST_F(DialogueScreenTest, PreEntryBoxRowByRow) {
+  host.AddAnswer(false);
+  DrawPreEntryBox();
+  EnterFileNames();
+  std::vector<Row> rows = {
+      kTop,
+      {English()
+           ? "│ {3}To avoid dupe uploads, SIV gives you the ability, to enter the desired {4}│"
+           : "│ {3}Um Dupe Uploads zu verhindern, hast Du die Moeglichkeit, die Filenamen, {3}│",
+       "7F*4 71*71 78*4"},
+      {English() ? "│ {3}filesnames, before you start uploading. {35}│"
+                 : "│ {3}die Du uploaden willst, vorher einzugeben. {32}│",
+       "7F*2 71*70 78*7"},
+      {English() ? "│ {3}Also, you may enter file descriptions before you start uploading! {9}│"
+                 : "│ {3}Ebenfalls kannst Du Filebeschreibungen vor dem Upload eingeben !! {9}│",
+       "7F*2 71*67 78*10"},
+      kBottom,
+      {"", ""},
+      {English() ? "Would you like to enter the filenames ? "
+                 : "Willst Du die Dateinamen eingeben ? ",
+       English() ? "0F*40" : "0F*36"},
+  };
+  EXPECT_TRUE(expected::ScreenIs(host.screen, rows, 0x07));
+}
+
+}  // namespace
