@@ -73,7 +73,13 @@ class Machine {
   // programs the host runs (environment variable UPSIEVE_DRIVES).
   std::string MapText() const;
   // Builds the map from such a text; false when it names no usable drive.
+  // The first drive is current, at its root (see EnterHostDir).
   bool LoadMapText(const std::string& text);
+  // Makes the drive that holds the host directory current, with that directory
+  // as its current directory: a program started in a host working directory
+  // begins where the host's DOS view was. False when the directory is not on a
+  // mapped drive or does not exist.
+  bool EnterHostDir(const std::string& hostDir);
   // The host directory of a mapped drive (0 = A), empty when not mapped.
   std::string DriveRoot(int drive) const;
 
@@ -183,9 +189,15 @@ class File {
   bool Sync();
 
  private:
+  bool Fill();
+  bool NextChar(char& c);
+  void DropReadAhead();
+
   int fd_ = -1;
   bool text_ = false;
-  std::string pending_;  // read-ahead buffer of ReadLine and text reads
+  bool failed_ = false;   // a read has failed
+  std::string pending_;   // bytes read ahead from the file, as they are on disk
+  size_t pendingAt_ = 0;  // the first of them not yet delivered
 };
 
 }  // namespace dos

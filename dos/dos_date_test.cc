@@ -1,6 +1,6 @@
-#include "dos/dos.h"
-
 #include <gtest/gtest.h>
+
+#include "dos/dos.h"
 
 TEST(PackedDate, FollowsTheDosLayout) {
   EXPECT_EQ(dos::PackDate(1990, 1, 1), 5153);

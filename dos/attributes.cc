@@ -1,0 +1,116 @@
+// DOS attributes of host entries, the way a Samba share shows them: read-only
+// is the lack of the owner's write bit, dot files are hidden, hidden and system
+// may also be kept in the user.DOSATTRIB extended attribute.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+
+namespace {
+
+const char kDosAttribName[] = "user.DOSATTRIB";
+
+// The value starts with the attributes as a NUL-terminated hex text ("0x22");
+// a binary record may follow it, which is not needed here.
+bool ReadStoredAttributes(int dirFd, const std::string& hostName, uint8_t& attrib) {
+  char value[256];
+  ssize_t size =
+      lgetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value, sizeof value - 1);
+  if (size <= 2) return false;
+  value[size] = '\0';
+  if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
+  char* end = nullptr;
+  unsigned long bits = std::strtoul(value + 2, &end, 16);
+  if (end == value + 2) return false;
+  attrib = static_cast<uint8_t>(bits & 0xFF);
+  return true;
+}
+
+// Stores the attributes in the same form: the hex text, then a record of
+// version 0xFFFF that holds them once more as 32 bits, little-endian.
+bool WriteStoredAttributes(int dirFd, const std::string& hostName, uint8_t attrib) {
+  char text[8];
+  int length = std::snprintf(text, sizeof text, "0x%x", attrib);
+  std::string value(text, static_cast<size_t>(length));
+  value += '\0';
+  value += '\xFF';
+  value += '\xFF';
+  value += static_cast<char>(attrib);
+  value.append(3, '\0');
+  return lsetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value.data(), value.size(),
+                   0) == 0;
+}
+
+bool CanStoreAttributes(const struct stat& st) {
+  return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st) {
+  uint8_t attrib = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attrib |= kAttrReadOnly;
+  if (!hostName.empty() && hostName[0] == '.') attrib |= kAttrHidden;
+  uint8_t stored = 0;
+  if (CanStoreAttributes(st) && !hostName.empty() &&
+      ReadStoredAttributes(dirFd, hostName, stored)) {
+    attrib |= stored & (kAttrHidden | kAttrSystem);
+  }
+  return attrib;
+}
+
+int Machine::GetAttributes(const std::string& path, uint8_t& attrib) const {
+  Target target;
+  int error = Locate(*state_, path, target);
+  if (error != kErrNone) return error;
+  if (!target.exists) return kErrFileNotFound;
+  // The root has no entry of its own to carry attributes.
+  attrib = target.isRoot ? static_cast<uint8_t>(kAttrDirectory)
+                         : AttributesOf(target.dir.get(), target.hostName, target.st);
+  return kErrNone;
+}
+
+int Machine::SetAttributes(const std::string& path, uint8_t attrib) {
+  Target target;
+  int error = Locate(*state_, path, target);
+  if (error != kErrNone) return error;
+  if (!target.exists) return kErrFileNotFound;
+  if (target.isRoot) return kErrAccessDenied;
+  const struct stat& st = target.st;
+  // A link has no mode of its own to change and is never read-only.
+  if (!S_ISLNK(st.st_mode)) {
+    bool readOnly = (st.st_mode & S_IWUSR) == 0;
+    bool wantReadOnly = (attrib & kAttrReadOnly) != 0;
+    if (readOnly != wantReadOnly) {
+      mode_t mode = st.st_mode & 07777;
+      mode = wantReadOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
+      if (fchmodat(target.dir.get(), target.hostName.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+        return kErrAccessDenied;
+      }
+    }
+  }
+  if (CanStoreAttributes(st)) {
+    uint8_t wanted = attrib & (kAttrHidden | kAttrSystem);
+    uint8_t stored = 0;
+    bool has = ReadStoredAttributes(target.dir.get(), target.hostName, stored);
+    if ((has ? stored & (kAttrHidden | kAttrSystem) : 0) != wanted) {
+      uint8_t value = attrib & (kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrArchive);
+      if (S_ISDIR(st.st_mode))
+        value = static_cast<uint8_t>((value & ~kAttrArchive) | kAttrDirectory);
+      // Where the file system keeps no extended attributes, hidden and system
+      // cannot be kept; the rest has been done.
+      WriteStoredAttributes(target.dir.get(), target.hostName, value);
+    }
+  }
+  return kErrNone;
+}
+
+}  // namespace dos

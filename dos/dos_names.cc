@@ -1,0 +1,159 @@
+// DOS names: the 8.3 form, wildcard patterns, and the short aliases that host
+// names which are no valid 8.3 names are seen under.
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+
+namespace {
+
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Characters DOS accepts in an 8.3 name besides letters and digits. Bytes above
+// 0x7F depend on a code page and are left out.
+bool IsShortNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  static const std::string kExtra = "!#$%&'()-@^_`{}~";
+  return kExtra.find(c) != std::string::npos;
+}
+
+struct NameParts {
+  std::string base;
+  std::string ext;
+};
+
+// Splits a name or pattern at its first dot; "." and ".." are all base, as in
+// the directory entries that hold them.
+NameParts SplitAtDot(const std::string& text) {
+  if (text == "." || text == "..") return {text, ""};
+  size_t dot = text.find('.');
+  if (dot == std::string::npos) return {text, ""};
+  return {text.substr(0, dot), text.substr(dot + 1)};
+}
+
+// One field of a name against the same field of a pattern: "?" matches one
+// character or the blank padding after the name, "*" matches the rest of the
+// field, anything else matches itself. Both are upper case.
+bool MatchField(const std::string& name, const std::string& pattern) {
+  size_t at = 0;
+  for (char c : pattern) {
+    if (c == '*') return true;
+    if (c == '?') {
+      ++at;
+      continue;
+    }
+    if (at >= name.size() || name[at] != c) return false;
+    ++at;
+  }
+  return at >= name.size();
+}
+
+std::string KeepShortNameChars(const std::string& text) {
+  std::string kept;
+  for (char c : text) {
+    char u = UpperChar(c);
+    if (IsShortNameChar(u)) kept += u;
+  }
+  return kept;
+}
+
+// The VFAT way: upper case, invalid characters dropped, the base cut to leave
+// room for "~N", the extension cut to three.
+std::string MakeAlias(const std::string& hostName, const std::set<std::string>& taken) {
+  size_t start = hostName.find_first_not_of('.');
+  std::string name = start == std::string::npos ? "" : hostName.substr(start);
+  size_t dot = name.rfind('.');
+  std::string base = KeepShortNameChars(dot == std::string::npos ? name : name.substr(0, dot));
+  std::string ext = dot == std::string::npos ? "" : KeepShortNameChars(name.substr(dot + 1));
+  if (ext.size() > 3) ext.resize(3);
+  if (base.empty()) base = "_";
+  for (unsigned n = 1;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) candidate += "." + ext;
+    if (taken.count(candidate) == 0) return candidate;
+  }
+}
+
+}  // namespace
+
+std::string ToUpper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) c = UpperChar(c);
+  return upper;
+}
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+bool HasWildcards(const std::string& part) { return part.find_first_of("*?") != std::string::npos; }
+
+bool IsCreatableName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return false;
+    if (std::string("\"*?<>|\\/:").find(c) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool IsValidShortName(const std::string& name) {
+  std::string upper = ToUpper(name);
+  size_t dot = upper.find('.');
+  std::string base = upper.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : upper.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+  for (char c : base) {
+    if (!IsShortNameChar(c)) return false;
+  }
+  for (char c : ext) {
+    if (!IsShortNameChar(c)) return false;
+  }
+  return true;
+}
+
+bool MatchPattern(const std::string& name, const std::string& pattern) {
+  NameParts n = SplitAtDot(ToUpper(name));
+  NameParts p = SplitAtDot(ToUpper(pattern));
+  return MatchField(n.base, p.base) && MatchField(n.ext, p.ext);
+}
+
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  std::vector<std::string> result(hostNames.size());
+  std::map<std::string, std::vector<size_t>> byShortName;
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (IsValidShortName(hostNames[i])) byShortName[ToUpper(hostNames[i])].push_back(i);
+  }
+  std::set<std::string> taken;
+  for (const auto& [shortName, indexes] : byShortName) {
+    size_t keeper = indexes.front();
+    for (size_t i : indexes) {
+      if (hostNames[i] == shortName) {
+        keeper = i;
+        break;
+      }
+    }
+    result[keeper] = shortName;
+    taken.insert(shortName);
+  }
+  for (size_t i = 0; i < hostNames.size(); ++i) {
+    if (!result[i].empty()) continue;
+    result[i] = MakeAlias(hostNames[i], taken);
+    taken.insert(result[i]);
+  }
+  return result;
+}
+
+}  // namespace dos

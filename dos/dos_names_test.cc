@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+namespace {
+
+struct PatternCase {
+  const char* name;
+  const char* pattern;
+  bool match;
+};
+
+TEST(MatchPattern, HasTheDosWildcardMeaning) {
+  const PatternCase cases[] = {
+      {"TEST.ZIP", "*.*", true},
+      {"README", "*.*", true},
+      {"README", "*.", true},
+      {"TEST.ZIP", "*.", false},
+      {"TEST.ZIP", "????????.???", true},
+      {"A.B", "????????.???", true},
+      {"NOEXT", "????????.???", true},
+      {"FILE_ID.DIZ", "FILE_ID.DIZ", true},
+      {"file_id.diz", "FILE_ID.DIZ", true},
+      {"FILE_ID.DIZ", "file_id.diz", true},
+      {"FILE_ID.DIZ", "FILE_ID.DI", false},
+      {"FILE_ID.DI", "FILE_ID.DIZ", false},
+      {"TEST.ZIP", "*.ZIP", true},
+      {"TEST.ARJ", "*.ZIP", false},
+      {"TEST.ZIP", "T*.Z*", true},
+      {"TEST.ZIP", "TE?T.ZIP", true},
+      {"TEXT.ZIP", "TE?T.ZIP", true},
+      {"TET.ZIP", "TE?T.ZIP", false},
+      // "?" also matches the padding after a short name.
+      {"TES.ZIP", "TES?.ZIP", true},
+      // "*" without a dot stands for names without an extension only.
+      {"TEST", "*", true},
+      {"TEST.ZIP", "*", false},
+      {"TEST", "TEST", true},
+      {"TEST", "TEST.", true},
+      {"TEST", "TEST.*", true},
+      {"TEST.Z", "TEST.*", true},
+      // Characters after "*" within a field do not count.
+      {"TEST.ZIP", "*ST.ZIP", true},
+      {"LONGFILE.TXT", "LONGFILENAME.TXT", false},
+      {".", "*.*", true},
+      {"..", "*.", true},
+      {".", "????????", true},
+      {".", "FILE_ID.DIZ", false},
+      {"..", "*.ZIP", false},
+  };
+  for (const PatternCase& c : cases) {
+    EXPECT_EQ(MatchPattern(c.name, c.pattern), c.match) << c.name << " against " << c.pattern;
+  }
+}
+
+TEST(MatchPattern, NeverFailsOnAnyInput) {
+  std::mt19937 random(29);
+  const std::string alphabet = std::string("*?.\\/:AZaz09~ \x01\xff", 18) + '\0';
+  for (int round = 0; round < 20000; ++round) {
+    std::string name, pattern;
+    for (int i = random() % 20; i > 0; --i) name += alphabet[random() % alphabet.size()];
+    for (int i = random() % 20; i > 0; --i) pattern += alphabet[random() % alphabet.size()];
+    (void)MatchPattern(name, pattern);
+    (void)MatchPattern(pattern, name);
+    (void)IsValidShortName(name);
+  }
+}
+
+TEST(IsValidShortName, AcceptsUpperCasedEightDotThree) {
+  const std::pair<const char*, bool> cases[] = {
+      {"TEST.ZIP", true},   {"test.zip", true},      {"FILE_ID.DIZ", true},
+      {"README", true},     {"12345678.123", true},  {"A~1.B", true},
+      {"123456789", false}, {"A.1234", false},       {"A.B.C", false},
+      {".PROFILE", false},  {"NAME.", false},        {"", false},
+      {".", false},         {"..", false},           {"SP ACE.TXT", false},
+      {"PLUS+.TXT", false}, {"\xc3\xa4.TXT", false}, {"A*.TXT", false},
+  };
+  for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidShortName(name), valid) << name;
+}
+
+struct AliasCase {
+  std::vector<std::string> hostNames;  // sorted, as a listing gives them
+  std::vector<std::string> dosNames;
+};
+
+TEST(AssignShortNames, KeepsValidNamesAndAliasesTheRest) {
+  const AliasCase cases[] = {
+      {{"README.TXT", "file_id.diz"}, {"README.TXT", "FILE_ID.DIZ"}},
+      {{"LongFileName.txt"}, {"LONGFI~1.TXT"}},
+      {{"LongFileName.txt", "LongFileNumber.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+      // On a case clash the name already in upper case keeps it.
+      {{"README.TXT", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      {{"ReadMe.txt", "readme.txt"}, {"README.TXT", "README~1.TXT"}},
+      {{".profile"}, {"PROFIL~1"}},
+      {{"archive.tar.gz"}, {"ARCHIV~1.GZ"}},
+      {{"my file+1.text"}, {"MYFILE~1.TEX"}},
+      {{"\xc3\xa4\xc3\xb6"}, {"_~1"}},
+      // An alias never takes a name that a valid entry has.
+      {{"LONGFI~1.TXT", "LongFileName.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
+  };
+  for (const AliasCase& c : cases) {
+    EXPECT_EQ(AssignShortNames(c.hostNames), c.dosNames) << c.hostNames.front();
+  }
+}
+
+TEST(AssignShortNames, GoesBeyondNineAliases) {
+  std::vector<std::string> names;
+  for (int i = 10; i < 22; ++i) names.push_back("longname" + std::to_string(i) + ".txt");
+  std::vector<std::string> aliases = AssignShortNames(names);
+  EXPECT_EQ(aliases[8], "LONGNA~9.TXT");
+  EXPECT_EQ(aliases[9], "LONGN~10.TXT");
+  for (const std::string& alias : aliases) EXPECT_TRUE(IsValidShortName(alias)) << alias;
+}
+
+}  // namespace
+}  // namespace dos

@@ -1,0 +1,207 @@
+// DOS paths: taken apart against the current drive and directory, located on
+// the host one real directory at a time, and translated to and from host paths.
+#include <sys/stat.h>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root == "/" ? "" : root;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
+
+// The host path of a DOS path: existing entries under their host names, the
+// rest as given. Empty when a part before the last is an entry that is not a
+// real directory (a file, or a link that must not be followed).
+std::string HostPathOf(const Machine::State& state, const DosPath& path) {
+  const Drive& drive = state.drives[path.drive];
+  Fd dir = OpenHostDir(drive.root);
+  std::vector<std::string> hostParts;
+  for (size_t i = 0; i < path.parts.size(); ++i) {
+    const std::string& part = path.parts[i];
+    if (!dir.ok()) {
+      hostParts.push_back(part);
+      continue;
+    }
+    std::vector<Entry> entries = ListDirectory(dir.get());
+    const Entry* entry = FindEntry(entries, part);
+    if (entry == nullptr) {
+      hostParts.push_back(part);
+      dir = Fd();
+      continue;
+    }
+    hostParts.push_back(entry->hostName);
+    if (i + 1 < path.parts.size()) {
+      dir = OpenSubdir(dir.get(), entry->hostName);
+      if (!dir.ok()) return {};
+    }
+  }
+  return JoinHost(drive.root, hostParts);
+}
+
+}  // namespace
+
+bool ParsePath(const Machine::State& state, const std::string& text, DosPath& out) {
+  if (text.find('\0') != std::string::npos) return false;
+  std::string rest = text;
+  out.drive = state.current;
+  if (text.size() >= 2 && text[1] == ':') {
+    char letter = text[0];
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return false;
+    out.drive = letter - 'A';
+    rest = text.substr(2);
+  }
+  if (out.drive < 0 || !state.drives[out.drive].mapped) return false;
+  out.parts.clear();
+  if (rest.empty() || !IsSeparator(rest[0])) out.parts = state.drives[out.drive].cwd;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = at;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (!out.parts.empty()) out.parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      out.parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string FormatPath(const DosPath& path) {
+  std::string text;
+  text += static_cast<char>('A' + path.drive);
+  text += ":\\";
+  for (size_t i = 0; i < path.parts.size(); ++i) {
+    if (i > 0) text += "\\";
+    text += ToUpper(path.parts[i]);
+  }
+  return text;
+}
+
+Fd OpenDosDir(const Drive& drive, const std::vector<std::string>& parts,
+              std::vector<std::string>* hostParts, std::vector<std::string>* dosParts) {
+  Fd dir = OpenHostDir(drive.root);
+  if (hostParts != nullptr) hostParts->clear();
+  if (dosParts != nullptr) dosParts->clear();
+  for (const std::string& part : parts) {
+    if (!dir.ok()) return dir;
+    std::vector<Entry> entries = ListDirectory(dir.get());
+    const Entry* entry = FindEntry(entries, part);
+    if (entry == nullptr) return Fd();
+    dir = OpenSubdir(dir.get(), entry->hostName);
+    if (hostParts != nullptr) hostParts->push_back(entry->hostName);
+    if (dosParts != nullptr) dosParts->push_back(entry->dosName);
+  }
+  return dir;
+}
+
+int Locate(const Machine::State& state, const std::string& text, Target& out) {
+  DosPath path;
+  if (text.empty() || !ParsePath(state, text, path)) return kErrPathNotFound;
+  out = Target{};
+  out.drive = path.drive;
+  const Drive& drive = state.drives[path.drive];
+  if (path.parts.empty()) {
+    out.isRoot = true;
+    out.dir = OpenHostDir(drive.root);
+    if (!out.dir.ok() || fstat(out.dir.get(), &out.st) != 0) return kErrPathNotFound;
+    out.exists = true;
+    return kErrNone;
+  }
+  std::string last = path.parts.back();
+  path.parts.pop_back();
+  out.dir = OpenDosDir(drive, path.parts, &out.hostDir, &out.dosDir);
+  if (!out.dir.ok()) return kErrPathNotFound;
+  std::vector<Entry> entries = ListDirectory(out.dir.get());
+  const Entry* entry = FindEntry(entries, last);
+  if (entry != nullptr && StatEntry(out.dir.get(), entry->hostName, out.st)) {
+    out.hostName = entry->hostName;
+    out.dosName = entry->dosName;
+    out.exists = true;
+  } else {
+    out.hostName = last;
+    out.dosName = ToUpper(last);
+  }
+  return kErrNone;
+}
+
+std::string Machine::FullPath(const std::string& path) const {
+  DosPath parsed;
+  if (!ParsePath(*state_, path, parsed)) return {};
+  return FormatPath(parsed);
+}
+
+std::string Machine::HostPath(const std::string& path) const {
+  DosPath parsed;
+  if (!ParsePath(*state_, path, parsed)) return {};
+  return HostPathOf(*state_, parsed);
+}
+
+std::string Machine::CurrentHostDir() const {
+  if (state_->current < 0) return {};
+  DosPath path;
+  path.drive = state_->current;
+  path.parts = state_->drives[path.drive].cwd;
+  return HostPathOf(*state_, path);
+}
+
+std::string Machine::DosPathOf(const std::string& hostPath) const {
+  if (hostPath.empty()) return {};
+  std::string normal = NormalHostPath(hostPath);
+  int best = -1;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& drive = state_->drives[i];
+    if (!drive.mapped) continue;
+    const std::string& root = drive.root;
+    bool under = root == "/" || normal == root ||
+                 (normal.size() > root.size() && normal.compare(0, root.size(), root) == 0 &&
+                  normal[root.size()] == '/');
+    if (under && (best < 0 || root.size() > state_->drives[best].root.size())) best = i;
+  }
+  if (best < 0) return {};
+  const std::string& root = state_->drives[best].root;
+  std::string rest = root == "/" ? normal : normal.substr(root.size());
+  DosPath path;
+  path.drive = best;
+  Fd dir = OpenHostDir(root);
+  size_t at = 0;
+  while (at < rest.size()) {
+    size_t slash = rest.find('/', at + 1);
+    if (slash == std::string::npos) slash = rest.size();
+    std::string part = rest.substr(at + 1, slash - at - 1);
+    at = slash;
+    if (part.empty()) continue;
+    bool last = slash >= rest.size();
+    const Entry* found = nullptr;
+    std::vector<Entry> entries;
+    if (dir.ok()) {
+      entries = ListDirectory(dir.get());
+      for (const Entry& e : entries) {
+        if (e.hostName == part) found = &e;
+      }
+    }
+    if (found == nullptr) {
+      path.parts.push_back(ToUpper(part));
+      dir = Fd();
+      continue;
+    }
+    path.parts.push_back(found->dosName);
+    if (!last) {
+      dir = OpenSubdir(dir.get(), found->hostName);
+      if (!dir.ok()) return {};
+    }
+  }
+  return FormatPath(path);
+}
+
+}  // namespace dos

@@ -1,0 +1,152 @@
+// Pieces shared by the files of the DOS layer and by nothing else: the state of
+// a machine, host directory handles, directory listings with their 8.3 names,
+// and DOS paths taken apart and located on the host.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+
+namespace dos {
+
+// ---- names (dos_names.cc)
+
+std::string ToUpper(const std::string& text);
+bool EqualNoCase(const std::string& a, const std::string& b);
+bool HasWildcards(const std::string& part);
+// True when a new entry may be created under this name: not empty, not "." or
+// "..", no wildcard, no control character and none of the characters that DOS
+// refuses in any name.
+bool IsCreatableName(const std::string& name);
+// The 8.3 names of a directory's host entries, in the order of `hostNames`,
+// which must be sorted. Entries whose upper-cased name is a valid 8.3 name keep
+// it (on a case clash the one already in upper case, else the first); all
+// others get an alias.
+std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+
+// ---- dates (dos_date.cc)
+
+// The packed DOS date and time of a host time stamp in local time, held to the
+// range DOS can show (1980 to 2107).
+void PackTimestamp(time_t when, uint16_t& date, uint16_t& time);
+
+// ---- host directories (host_dir.cc)
+
+// An owned file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd();
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// One entry of a host directory as DOS sees it.
+struct Entry {
+  std::string hostName;
+  std::string dosName;
+};
+
+// The entries of an open directory without "." and "..", each with its 8.3
+// name, in the order of those names.
+std::vector<Entry> ListDirectory(int dirFd);
+// The entry a DOS name part names: its 8.3 name (or alias) without regard to
+// case, else, for a part without wildcards, its host name without regard to
+// case. Null when there is none.
+const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
+// Opens a real subdirectory of an open directory; a link is never followed.
+Fd OpenSubdir(int dirFd, const std::string& hostName);
+Fd OpenHostDir(const std::string& hostPath);
+// lstat of an entry of an open directory.
+bool StatEntry(int dirFd, const std::string& hostName, struct stat& st);
+// A path naming an entry of an open directory through /proc, for the calls
+// that have no form taking a directory descriptor (extended attributes).
+std::string ProcPath(int dirFd, const std::string& hostName);
+
+// ---- machine state (drive_map.cc)
+
+// An absolute host path with "." and ".." applied and no trailing "/"; a
+// relative one is taken from the working directory.
+std::string NormalHostPath(const std::string& path);
+
+struct Drive {
+  bool mapped = false;
+  std::string root;              // host directory, absolute, without a trailing "/"
+  std::vector<std::string> cwd;  // current directory as 8.3 names below the root
+};
+
+struct Machine::State {
+  std::array<Drive, 26> drives;
+  int current = -1;
+};
+
+// ---- DOS paths (dos_path.cc)
+
+// A DOS path taken apart: its drive and its parts below the root, "." and ".."
+// already applied (".." stops at the root). Parts keep the case given.
+struct DosPath {
+  int drive = -1;  // 0 = A
+  std::vector<std::string> parts;
+};
+
+// An empty text names the current directory. False when the drive is not
+// mapped.
+bool ParsePath(const Machine::State& state, const std::string& text, DosPath& out);
+std::string FormatPath(const DosPath& path);
+
+// The host directory of the DOS directory made of `parts` below the drive's
+// root; every part must be a real directory. The host and 8.3 names of the parts
+// are stored when asked for.
+Fd OpenDosDir(const Drive& drive, const std::vector<std::string>& parts,
+              std::vector<std::string>* hostParts = nullptr,
+              std::vector<std::string>* dosParts = nullptr);
+
+// The entry a DOS path names, located on the host.
+struct Target {
+  int drive = -1;
+  bool isRoot = false;   // the path names the drive's root itself
+  Fd dir;                // the directory that holds the entry
+  std::string hostName;  // the entry's host name, else the last part as given
+  std::string dosName;   // the entry's 8.3 name, else the last part upper-cased
+  bool exists = false;
+  struct stat st {};                 // lstat of the entry when it exists
+  std::vector<std::string> hostDir;  // host names of the directory parts
+  std::vector<std::string> dosDir;   // 8.3 names of the directory parts
+};
+
+// 0, or kErrPathNotFound when the drive is not mapped or the directory that
+// should hold the entry does not exist.
+int Locate(const Machine::State& state, const std::string& path, Target& out);
+
+// ---- current directories (current_dirs.cc)
+
+// True when the directory is the current directory of a mapped drive.
+bool IsCurrentDir(const Machine::State& state, const struct stat& dir);
+// True when it is the current directory of a mapped drive or one above it.
+bool HoldsCurrentDir(const Machine::State& state, const struct stat& dir);
+
+// ---- attributes (attributes.cc)
+
+uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st);
+
+}  // namespace dos

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "dos/dos.h"
+#include "dos/test_drives.h"
+
+namespace dos {
+namespace {
+
+using Files = DosDrives;
+
+struct TextCase {
+  const char* written;  // what the program writes
+  bool text;
+  const char* onDisk;
+};
+
+TEST_F(Files, TextModeWritesCrLf) {
+  const TextCase cases[] = {
+      {"one\ntwo\n", true, "one\r\ntwo\r\n"},
+      {"one\ntwo", true, "one\r\ntwo"},
+      {"\n\n", true, "\r\n\r\n"},
+      {"one\ntwo\n", false, "one\ntwo\n"},
+      {"cr\r\n", false, "cr\r\n"},
+  };
+  for (const TextCase& c : cases) {
+    File file;
+    ASSERT_TRUE(file.Open("C:\\OUT.TXT", File::kWrite, c.text));
+    ASSERT_TRUE(file.Write(c.written));
+    file.Close();
+    EXPECT_EQ(Slurp(C("OUT.TXT")), c.onDisk) << c.written;
+  }
+}
+
+struct ReadCase {
+  std::string onDisk;
+  bool text;
+  std::string read;
+};
+
+TEST_F(Files, TextModeReadsCrLfAsLf) {
+  const ReadCase cases[] = {
+      {"one\r\ntwo\r\n", true, "one\ntwo\n"},
+      {"one\ntwo\n", true, "one\ntwo\n"},  // a file written on Linux reads the same
+      {"lone\rcr", true, "lone\rcr"},
+      {"end\r", true, "end\r"},
+      {"one\r\ntwo\r\n", false, "one\r\ntwo\r\n"},
+      // A CR LF split across the read-ahead chunk.
+      {std::string(4095, 'a') + "\r\nb", true, std::string(4095, 'a') + "\nb"},
+  };
+  for (const ReadCase& c : cases) {
+    MakeFile(C("IN.TXT"), c.onDisk);
+    File file;
+    ASSERT_TRUE(file.Open("C:\\in.txt", File::kRead, c.text));
+    std::string all(c.onDisk.size() + 10, '\0');
+    long got = file.Read(all.data(), all.size());
+    ASSERT_GE(got, 0);
+    all.resize(static_cast<size_t>(got));
+    EXPECT_EQ(all, c.read) << c.onDisk.substr(0, 20);
+    EXPECT_EQ(file.Read(all.data(), 1), 0);
+  }
+}
+
+TEST_F(Files, ReadLineIsFgets) {
+  MakeFile(C("CFG.TXT"), "short\r\nthis line is long\r\n\r\nlast");
+  File file;
+  ASSERT_TRUE(file.Open("C:\\CFG.TXT", File::kRead, true));
+  std::string line;
+  const char* expected[] = {"short\n", "this line", " is long\n", "\n", "last"};
+  for (const char* want : expected) {
+    ASSERT_TRUE(file.ReadLine(line, 10));
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_FALSE(file.ReadLine(line, 10));
+  EXPECT_EQ(line, "");
+}
+
+TEST_F(Files, ModesCreateOrRequireTheFile) {
+  File file;
+  EXPECT_FALSE(file.Open("C:\\NEW.TXT", File::kRead, false));
+  EXPECT_FALSE(file.Open("C:\\NEW.TXT", File::kReadWrite, false));
+  EXPECT_FALSE(Exists(C("NEW.TXT")));
+  ASSERT_TRUE(file.Open("C:\\NEW.TXT", File::kAppend, true));
+  ASSERT_TRUE(file.Write("a\n"));
+  ASSERT_TRUE(file.Open("C:\\new.txt", File::kAppend, true));
+  ASSERT_TRUE(file.Write("b\n"));
+  file.Close();
+  EXPECT_EQ(Slurp(C("NEW.TXT")), "a\r\nb\r\n");
+  ASSERT_TRUE(file.Open("C:\\NEW.TXT", File::kWrite, false));
+  EXPECT_EQ(file.Size(), 0);
+  file.Close();
+  EXPECT_FALSE(file.Open("C:\\NODIR\\NEW.TXT", File::kWrite, false));
+  EXPECT_FALSE(file.Open("C:\\", File::kRead, false));
+  EXPECT_FALSE(file.Open("C:\\BAD?.TXT", File::kWrite, false));
+  MakeHostDir(C("DIR"));
+  EXPECT_FALSE(file.Open("C:\\DIR", File::kRead, false));
+}
+
+TEST_F(Files, ReadOnlyFilesAreNotWritten) {
+  MakeFile(C("RO.TXT"), "keep");
+  ASSERT_EQ(chmod(C("RO.TXT").c_str(), 0444), 0);
+  File file;
+  EXPECT_FALSE(file.Open("C:\\RO.TXT", File::kWrite, false));
+  EXPECT_FALSE(file.Open("C:\\RO.TXT", File::kAppend, false));
+  EXPECT_FALSE(file.Open("C:\\RO.TXT", File::kReadWrite, false));
+  EXPECT_TRUE(file.Open("C:\\RO.TXT", File::kRead, false));
+  EXPECT_EQ(Slurp(C("RO.TXT")), "keep");
+}
+
+TEST_F(Files, ReadWriteSeeksAndWritesWhereReadingStopped) {
+  MakeFile(C("REC.DAT"), "AAAABBBBCCCC");
+  File file;
+  ASSERT_TRUE(file.Open("C:\\REC.DAT", File::kReadWrite, false));
+  std::string line;
+  ASSERT_TRUE(file.ReadLine(line, 5));
+  EXPECT_EQ(line, "AAAA");
+  ASSERT_TRUE(file.Write("bbbb"));
+  ASSERT_TRUE(file.Seek(8));
+  char rest[4];
+  EXPECT_EQ(file.Read(rest, sizeof rest), 4);
+  EXPECT_EQ(std::string(rest, 4), "CCCC");
+  EXPECT_EQ(file.Size(), 12);
+  EXPECT_TRUE(file.Sync());
+  file.Close();
+  EXPECT_EQ(Slurp(C("REC.DAT")), "AAAAbbbbCCCC");
+}
+
+TEST_F(Files, LockKeepsOthersOut) {
+  MakeFile(C("IDX.DAT"));
+  File first, second;
+  ASSERT_TRUE(first.Open("C:\\IDX.DAT", File::kReadWrite, false));
+  ASSERT_TRUE(second.Open("C:\\IDX.DAT", File::kReadWrite, false));
+  ASSERT_TRUE(first.Lock());
+  EXPECT_FALSE(second.TryLock());
+  File moved = std::move(first);
+  EXPECT_FALSE(first.IsOpen());
+  EXPECT_FALSE(second.TryLock());
+  moved.Close();
+  EXPECT_TRUE(second.TryLock());
+}
+
+}  // namespace
+}  // namespace dos

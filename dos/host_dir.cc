@@ -1,0 +1,81 @@
+// Host directories as DOS sees them: listings with their 8.3 names, and
+// directory handles opened one real directory at a time, so that no symbolic
+// link is ever followed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "dos/dos_private.h"
+
+namespace dos {
+
+Fd::~Fd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+std::vector<Entry> ListDirectory(int dirFd) {
+  std::vector<Entry> entries;
+  int copy = dup(dirFd);
+  if (copy < 0) return entries;
+  DIR* dir = fdopendir(copy);
+  if (dir == nullptr) {
+    close(copy);
+    return entries;
+  }
+  rewinddir(dir);
+  std::vector<std::string> names;
+  while (struct dirent* d = readdir(dir)) {
+    std::string name = d->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> shortNames = AssignShortNames(names);
+  entries.reserve(names.size());
+  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], shortNames[i]});
+  // Listed in the order of their DOS names, the way a caller reads them.
+  std::sort(entries.begin(), entries.end(),
+            [](const Entry& a, const Entry& b) { return a.dosName < b.dosName; });
+  return entries;
+}
+
+const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part) {
+  for (const Entry& e : entries) {
+    if (EqualNoCase(e.dosName, part)) return &e;
+  }
+  if (HasWildcards(part)) return nullptr;
+  for (const Entry& e : entries) {
+    if (EqualNoCase(e.hostName, part)) return &e;
+  }
+  return nullptr;
+}
+
+Fd OpenSubdir(int dirFd, const std::string& hostName) {
+  return Fd(openat(dirFd, hostName.c_str(),
+                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+}
+
+Fd OpenHostDir(const std::string& hostPath) {
+  return Fd(open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+}
+
+bool StatEntry(int dirFd, const std::string& hostName, struct stat& st) {
+  return fstatat(dirFd, hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::string ProcPath(int dirFd, const std::string& hostName) {
+  return "/proc/self/fd/" + std::to_string(dirFd) + "/" + hostName;
+}
+
+}  // namespace dos

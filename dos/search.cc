@@ -1,0 +1,83 @@
+// Find first / find next: a snapshot of the matching entries of a directory,
+// taken when the search starts.
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+
+namespace {
+
+FindData MakeFindData(const std::string& name, uint8_t attrib, const struct stat& st) {
+  FindData data;
+  data.attrib = attrib;
+  PackTimestamp(st.st_mtime, data.date, data.time);
+  if (!(attrib & kAttrDirectory)) {
+    data.size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  }
+  std::strncpy(data.name, name.c_str(), sizeof data.name - 1);
+  return data;
+}
+
+// Hidden, system and directory entries are found only when the mask asks.
+bool PassesMask(uint8_t attrib, uint8_t mask) {
+  return (attrib & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+}
+
+}  // namespace
+
+Search::Search() = default;
+Search::~Search() = default;
+
+bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
+  entries_.clear();
+  next_ = 0;
+  const Machine::State& state = *Current().state_;
+  DosPath path;
+  if (pattern.empty() || !ParsePath(state, pattern, path) || path.parts.empty()) return false;
+  // A search for the volume label alone: there is none.
+  if (attrib == kAttrVolume) return false;
+  std::string last = path.parts.back();
+  path.parts.pop_back();
+  const Drive& drive = state.drives[path.drive];
+  Fd dir = OpenDosDir(drive, path.parts);
+  if (!dir.ok()) return false;
+
+  // Every directory but the root holds "." and "..".
+  if ((attrib & kAttrDirectory) && !path.parts.empty()) {
+    struct stat self {};
+    struct stat parent {};
+    std::vector<std::string> up(path.parts.begin(), path.parts.end() - 1);
+    Fd parentDir = OpenDosDir(drive, up);
+    if (fstat(dir.get(), &self) == 0 && MatchPattern(".", last)) {
+      entries_.push_back(MakeFindData(".", kAttrDirectory, self));
+    }
+    if (parentDir.ok() && fstat(parentDir.get(), &parent) == 0 && MatchPattern("..", last)) {
+      entries_.push_back(MakeFindData("..", kAttrDirectory, parent));
+    }
+  }
+
+  bool exact = !HasWildcards(last);
+  for (const Entry& entry : ListDirectory(dir.get())) {
+    if (!MatchPattern(entry.dosName, last) && !(exact && EqualNoCase(entry.hostName, last))) {
+      continue;
+    }
+    struct stat st {};
+    if (!StatEntry(dir.get(), entry.hostName, st)) continue;
+    uint8_t entryAttrib = AttributesOf(dir.get(), entry.hostName, st);
+    if (!PassesMask(entryAttrib, attrib)) continue;
+    entries_.push_back(MakeFindData(entry.dosName, entryAttrib, st));
+  }
+  return Next(out);
+}
+
+bool Search::Next(FindData& out) {
+  if (next_ >= entries_.size()) return false;
+  out = entries_[next_++];
+  return true;
+}
+
+}  // namespace dos
