@@ -59,7 +59,8 @@ TEST(MatchPattern, HasTheDosWildcardMeaning) {
 
 TEST(MatchPattern, NeverFailsOnAnyInput) {
   std::mt19937 random(29);
-  const std::string alphabet = std::string("*?.\\/:AZaz09~ \x01\xff", 18) + '\0';
+  const char kChars[] = "*?.\\/:AZaz09~ \x01\xff";
+  const std::string alphabet = std::string(kChars, sizeof kChars - 1) + '\0';
   for (int round = 0; round < 20000; ++round) {
     std::string name, pattern;
     for (int i = random() % 20; i > 0; --i) name += alphabet[random() % alphabet.size()];
