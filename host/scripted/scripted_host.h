@@ -34,8 +34,10 @@ class Screen {
   void SetAttribute(uint8_t attr) { attr_ = attr; }
   uint8_t Attribute() const { return attr_; }
   void GotoXY(int column, int row);  // from 1
-  // Writes bytes: '\n' goes to column 1 of the next row, 0x0C clears, other
-  // bytes are cells; past row 25 the screen scrolls.
+  // Writes bytes: '\n' goes to column 1 of the next row, '\r' to column 1,
+  // 0x0C clears and homes, other bytes are cells in the current attribute. A
+  // character behind column 80 wraps to the next row; past row 25 the screen
+  // scrolls.
   void Write(const std::string& bytes);
   const Cell& At(int column, int row) const;  // from 1
   // The characters of a row, columns 1 to 80, as code page 437 bytes.

@@ -1,0 +1,96 @@
+#include "run/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "host/scripted/scenario.h"
+#include "run/run_state.h"
+#include "support/file_utils.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Every host entry under the scenario's drives, the debug log left out.
+std::set<std::string> Tree(const scripted::Scenario& s) {
+  std::set<std::string> entries;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(s.drives.Root())) {
+    if (entry.path().filename() != "SIV_29.LOG") entries.insert(entry.path().string());
+  }
+  return entries;
+}
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override { s.WriteConfig(""); }
+  Texts FirstLogTexts(size_t count) {
+    Texts texts = s.LogTexts();
+    if (texts.size() > count) texts.resize(count);
+    return texts;
+  }
+  scripted::Scenario s;
+};
+
+TEST_F(StartupTest, LogStartsWithTheBlankAndTheStartLine) {
+  s.Run();
+  EXPECT_EQ(FirstLogTexts(2), (Texts{" ", "UPSIEVE 2.10 started by John Doe on node 1"}));
+  EXPECT_EQ(homeDir, "\\UPSIEVE");
+}
+
+TEST_F(StartupTest, ReadsTheEnvironmentUnderItsExactNames) {
+  s.SetEnv("PBPORT", "2");
+  s.SetEnv("PBNODE", "3");
+  s.SetEnv("DSZLOG", "dsz.log");
+  s.SetEnv("CEXYZ.LOG", "c:\\logs\\Cexyz.Log");
+  setenv("CEXYZLOG", "WRONG", 1);
+  s.Run({"/A7", "more"});
+  unsetenv("CEXYZLOG");
+  EXPECT_EQ(runState.port, "2");
+  EXPECT_EQ(runState.node, "3");
+  EXPECT_EQ(runState.hostDir, "C:\\PB");
+  EXPECT_EQ(runState.protocolLog, "DSZ.LOG");
+  EXPECT_EQ(runState.protocolLog2, "C:\\LOGS\\CEXYZ.LOG");
+  EXPECT_EQ(runState.startArgument, "/A7");
+  EXPECT_EQ(FirstLogTexts(2), (Texts{" ", "UPSIEVE 2.10 started by John Doe on node 3"}));
+}
+
+TEST_F(StartupTest, UnsetVariablesStayAbsent) {
+  s.Run();
+  EXPECT_FALSE(runState.port);
+  EXPECT_FALSE(runState.protocolLog);
+  EXPECT_FALSE(runState.protocolLog2);
+  EXPECT_EQ(runState.startArgument, "");
+}
+
+TEST_F(StartupTest, WithoutNodeOrHostDirectoryOnlyTheLogIsWritten) {
+  struct Case {
+    const char* unset;
+    Texts log;
+  } cases[] = {
+      {"PBNODE", {" ", "environment variable PBNODE is not set"}},
+      {"PROBOARD", {" ", "environment variable PROBOARD is not set"}},
+      {nullptr,
+       {" ", "environment variable PBNODE is not set", "environment variable PROBOARD is not set"}},
+  };
+  for (const Case& c : cases) {
+    scripted::Scenario run;
+    run.WriteConfig("");
+    run.WriteFile("C:\\PB\\SIV_BUSY.1", "John Doe\r\n");
+    if (c.unset) {
+      run.SetEnv(c.unset, nullptr);
+    } else {
+      run.SetEnv("PBNODE", nullptr);
+      run.SetEnv("PROBOARD", nullptr);
+    }
+    std::set<std::string> before = Tree(run);
+    EXPECT_EQ(run.Run(), kEntryExitService);
+    EXPECT_EQ(run.LogTexts(), c.log);
+    EXPECT_EQ(Tree(run), before);
+    EXPECT_EQ(run.host.output, "");
+    EXPECT_EQ(run.host.CurrentDosDir(), "C:\\UPSIEVE");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "support/debug_log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/scripted/scenario.h"
+#include "run/catalogue.h"
+#include "run/run_state.h"
+#include "support/file_utils.h"
+
+namespace {
+
+std::tm gNow;
+std::tm FixedClock() { return gNow; }
+
+std::tm At(int year, int month, int day, int hour, int minute, int second) {
+  std::tm time{};
+  time.tm_year = year - 1900;
+  time.tm_mon = month - 1;
+  time.tm_mday = day;
+  time.tm_hour = hour;
+  time.tm_min = minute;
+  time.tm_sec = second;
+  return time;
+}
+
+bool German() { return std::strcmp(kEdition, "de") == 0; }
+
+class DebugLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModuleState();
+    SetHomeDir();
+    gNow = At(1994, 11, 5, 21, 7, 33);
+    SetDebugLogClock(FixedClock);
+  }
+  void TearDown() override { SetDebugLogClock(nullptr); }
+  scripted::Scenario s;
+};
+
+TEST_F(DebugLogTest, StampOfEachEdition) {
+  struct Case {
+    std::tm time;
+    const char* english;
+    const char* german;
+  } cases[] = {
+      {At(1994, 11, 5, 21, 7, 33), "05-Nov-94 21:07:33 ", "05-Nov-94 21:07:33 "},
+      {At(2000, 1, 1, 0, 0, 0), "01-Jan-100 00:00:00 ", "01-Jan-100 00:00:00 "},
+      {At(1995, 3, 9, 8, 5, 1), "09-Mar-95 08:05:01 ", "09-Mae-95 08:05:01 "},
+      {At(1996, 5, 31, 23, 59, 59), "31-May-96 23:59:59 ", "31-Mai-96 23:59:59 "},
+      {At(1997, 10, 10, 10, 10, 10), "10-Oct-97 10:10:10 ", "10-Okt-97 10:10:10 "},
+      {At(2026, 12, 22, 4, 46, 9), "22-Dec-126 04:46:09 ", "22-Dez-126 04:46:09 "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DebugLogStamp(c.time), German() ? c.german : c.english);
+  }
+}
+
+TEST_F(DebugLogTest, AppendsOneLinePerCallWithCrLf) {
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\SIV_29.LOG"));
+  EXPECT_EQ(DebugLog("running in CHECK ONLY mode"), 0);
+  EXPECT_EQ(s.Log(), "05-Nov-94 21:07:33 running in CHECK ONLY mode\r\n");
+  gNow = At(2000, 1, 1, 0, 0, 1);
+  DebugLog(" ");
+  DebugLog("");
+  EXPECT_EQ(s.Log(),
+            "05-Nov-94 21:07:33 running in CHECK ONLY mode\r\n"
+            "01-Jan-100 00:00:01  \r\n"
+            "01-Jan-100 00:00:01 \r\n");
+}
+
+TEST_F(DebugLogTest, LongTextsAreWrittenWhole) {
+  std::string hundred(100, 'x');
+  DebugLog(hundred);
+  std::string long_text(300, 'y');
+  long_text += "%s%d";  // a text is never taken as a format
+  DebugLog(long_text);
+  DebugLogF("%s|%d", std::string(250, 'z').c_str(), 7);
+  auto lines = s.LogLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].size(), 119u);
+  EXPECT_EQ(scripted::LogText(lines[1]), long_text);
+  EXPECT_EQ(scripted::LogText(lines[2]), std::string(250, 'z') + "|7");
+}
+
+TEST_F(DebugLogTest, RootHomeJoinsWithOneBackslash) {
+  s.host.machine().ChangeDir("C:\\");
+  SetHomeDir();
+  EXPECT_EQ(homeDir, "\\");
+  DebugLog("root");
+  EXPECT_EQ(s.ReadFile("C:\\SIV_29.LOG"), "05-Nov-94 21:07:33 root\r\n");
+}
+
+TEST_F(DebugLogTest, MissingDirectoryDropsTheLine) {
+  homeDir = "\\MISSING";
+  EXPECT_EQ(DebugLog("lost"), 0);
+  EXPECT_FALSE(s.Exists("C:\\MISSING"));
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\SIV_29.LOG"));
+}
+
+}  // namespace
