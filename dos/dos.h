@@ -67,7 +67,9 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   // Maps drive `letter` ("C") to an existing host directory. The first drive
-  // mapped becomes the current drive; its current directory is its root.
+  // mapped becomes the current drive; its current directory is its root. A
+  // directory whose name holds ";" could not travel in the map text and is
+  // refused.
   bool MapDrive(char letter, const std::string& hostDir);
   // The drive map as one text, "C=/srv/bbs/c;D=/srv/bbs/d", for passing to the
   // programs the host runs (environment variable UPSIEVE_DRIVES).
@@ -138,7 +140,9 @@ class Search {
   ~Search();
   // Function 4Eh: the pattern is a DOS path whose last part may hold wildcards.
   // Normal, read-only and archive files are always found; hidden, system and
-  // directory entries only when their bit is in `attrib`.
+  // directory entries only when their bit is in `attrib`, and then "." and
+  // ".." come first in every directory but the root. Entries come in the order
+  // of their names.
   bool First(const std::string& pattern, uint8_t attrib, FindData& out);
   // Function 4Fh.
   bool Next(FindData& out);
@@ -179,6 +183,7 @@ class File {
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Seek(int64_t offset);
+  // The size in bytes on the disk.
   int64_t Size() const;
   // Exclusive advisory lock of the whole file, waiting; released on close or
   // when the process dies.

@@ -30,16 +30,15 @@ std::string HostPathOf(const Machine::State& state, const DosPath& path) {
       hostParts.push_back(part);
       continue;
     }
-    std::vector<Entry> entries = ListDirectory(dir.get());
-    const Entry* entry = FindEntry(entries, part);
-    if (entry == nullptr) {
+    Entry entry;
+    if (!LookupEntry(dir.get(), part, entry)) {
       hostParts.push_back(part);
       dir = Fd();
       continue;
     }
-    hostParts.push_back(entry->hostName);
+    hostParts.push_back(entry.hostName);
     if (i + 1 < path.parts.size()) {
-      dir = OpenSubdir(dir.get(), entry->hostName);
+      dir = OpenSubdir(dir.get(), entry.hostName);
       if (!dir.ok()) return {};
     }
   }
@@ -70,7 +69,9 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
     if (part == "..") {
       if (!out.parts.empty()) out.parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      out.parts.push_back(part);
+      // "NAME." is NAME without an extension; a pattern keeps its dot.
+      if (part.back() == '.' && !HasWildcards(part)) part.pop_back();
+      if (!part.empty()) out.parts.push_back(part);
     }
     at = end + 1;
   }
@@ -95,12 +96,11 @@ Fd OpenDosDir(const Drive& drive, const std::vector<std::string>& parts,
   if (dosParts != nullptr) dosParts->clear();
   for (const std::string& part : parts) {
     if (!dir.ok()) return dir;
-    std::vector<Entry> entries = ListDirectory(dir.get());
-    const Entry* entry = FindEntry(entries, part);
-    if (entry == nullptr) return Fd();
-    dir = OpenSubdir(dir.get(), entry->hostName);
-    if (hostParts != nullptr) hostParts->push_back(entry->hostName);
-    if (dosParts != nullptr) dosParts->push_back(entry->dosName);
+    Entry entry;
+    if (!LookupEntry(dir.get(), part, entry)) return Fd();
+    dir = OpenSubdir(dir.get(), entry.hostName);
+    if (hostParts != nullptr) hostParts->push_back(entry.hostName);
+    if (dosParts != nullptr) dosParts->push_back(entry.dosName);
   }
   return dir;
 }
@@ -122,11 +122,10 @@ int Locate(const Machine::State& state, const std::string& text, Target& out) {
   path.parts.pop_back();
   out.dir = OpenDosDir(drive, path.parts, &out.hostDir, &out.dosDir);
   if (!out.dir.ok()) return kErrPathNotFound;
-  std::vector<Entry> entries = ListDirectory(out.dir.get());
-  const Entry* entry = FindEntry(entries, last);
-  if (entry != nullptr && StatEntry(out.dir.get(), entry->hostName, out.st)) {
-    out.hostName = entry->hostName;
-    out.dosName = entry->dosName;
+  Entry entry;
+  if (LookupEntry(out.dir.get(), last, entry) && StatEntry(out.dir.get(), entry.hostName, out.st)) {
+    out.hostName = entry.hostName;
+    out.dosName = entry.dosName;
     out.exists = true;
   } else {
     out.hostName = last;

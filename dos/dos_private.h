@@ -74,6 +74,8 @@ std::vector<Entry> ListDirectory(int dirFd);
 // case, else, for a part without wildcards, its host name without regard to
 // case. Null when there is none.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
+// The same, looked up in an open directory.
+bool LookupEntry(int dirFd, const std::string& part, Entry& out);
 // Opens a real subdirectory of an open directory; a link is never followed.
 Fd OpenSubdir(int dirFd, const std::string& hostName);
 Fd OpenHostDir(const std::string& hostPath);

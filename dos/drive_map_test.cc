@@ -111,6 +111,8 @@ TEST_F(DriveMap, HostPathResolvesEachPartToItsEntry) {
             C("Bbs/Long Directory Name/file_id.diz"));
   // Parts that do not exist yet are taken as given.
   EXPECT_EQ(machine_.HostPath("c:\\bbs\\NEW\\Sub"), C("Bbs/NEW/Sub"));
+  // A name ending in a dot is the name without an extension.
+  EXPECT_EQ(machine_.HostPath("C:\\BBS."), C("Bbs"));
   EXPECT_EQ(machine_.HostPath("Q:\\X"), "");
   EXPECT_EQ(machine_.HostPath("C:\\"), c_);
 }

@@ -61,6 +61,22 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
   return nullptr;
 }
 
+bool LookupEntry(int dirFd, const std::string& part, Entry& out) {
+  // A host entry named exactly as the upper-cased part is always the one seen
+  // under that 8.3 name, so the listing can be spared.
+  std::string upper = ToUpper(part);
+  struct stat st {};
+  if (IsValidShortName(upper) && StatEntry(dirFd, upper, st)) {
+    out = {upper, upper};
+    return true;
+  }
+  std::vector<Entry> entries = ListDirectory(dirFd);
+  const Entry* entry = FindEntry(entries, part);
+  if (entry == nullptr) return false;
+  out = *entry;
+  return true;
+}
+
 Fd OpenSubdir(int dirFd, const std::string& hostName) {
   return Fd(openat(dirFd, hostName.c_str(),
                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));

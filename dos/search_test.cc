@@ -137,6 +137,9 @@ TEST_F(SearchTest, LongAndClashingNamesAreFoundUnderTheirAliases) {
   EXPECT_EQ(Find("C:\\LONG\\*.*", 0), (Names{"AVERYL~1.TEX", "README.TXT", "README~1.TXT"}));
   // Every operation finds the entry behind an alias.
   EXPECT_EQ(machine_.HostPath("C:\\LONG\\README~1.TXT"), C("LONG/readme.txt"));
+  // A DOS name means the entry seen under it, whatever the case given.
+  EXPECT_EQ(machine_.HostPath("C:\\LONG\\readme.txt"), C("LONG/README.TXT"));
+  EXPECT_EQ(machine_.HostPath("C:\\LONG\\a very long name.TEXT"), C("LONG/A Very Long Name.text"));
   EXPECT_EQ(machine_.Delete("C:\\LONG\\AVERYL~1.TEX"), kErrNone);
   EXPECT_FALSE(Exists(C("LONG/A Very Long Name.text")));
   EXPECT_EQ(machine_.Delete("C:\\LONG\\README~1.TXT"), kErrNone);
