@@ -233,7 +233,8 @@ bool WaitForChild(pid_t pid, int timeLimitSeconds, int logFd, int& status) {
     if (done < 0 && errno != EINTR) return false;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!killed && now.tv_sec - start.tv_sec >= timeLimitSeconds) {
+    long passedMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (!killed && passedMs >= timeLimitSeconds * 1000L) {
       Note(logFd, "time limit reached: killing the program");
       kill(-pid, SIGKILL);
       killed = true;
@@ -278,7 +279,9 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   env.push_back(nullptr);
   int childIn = inputFd >= 0 ? inputFd : options.inputFd >= 0 ? options.inputFd : nullFd;
   int childOut = outputFd >= 0 ? outputFd : options.outputFd >= 0 ? options.outputFd : nullFd;
-  int childErr = options.outputFd >= 0 ? options.outputFd : nullFd;
+  int childErr = options.errorFd >= 0    ? options.errorFd
+                 : options.outputFd >= 0 ? options.outputFd
+                                         : nullFd;
   bool foreground = options.foregroundTerminal && options.inputFd >= 0 && inputFd < 0 &&
                     isatty(options.inputFd) && tcgetpgrp(options.inputFd) == getpgrp();
   int terminalFd = options.inputFd;

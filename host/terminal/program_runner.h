@@ -28,6 +28,7 @@ using ProgramMap = std::map<std::string, ProgramEntry>;
 struct RunOptions {
   int inputFd = -1;          // the child's standard input; -1 gives /dev/null
   int outputFd = -1;         // its standard output and error; -1 gives /dev/null
+  int errorFd = -1;          // its standard error when not outputFd's; -1: as outputFd
   int timeLimitSeconds = 0;  // 0: no limit; else the process group is killed
   int logFd = -1;            // the runner's own notes (what ran, why not); -1 none
   // True when inputFd is the caller's terminal: the child's process group is

@@ -1,0 +1,223 @@
+// The program runner against a temporary DOS drive, with small shell-free
+// host programs standing in for archivers.
+#include "host/terminal/program_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "dos/dos.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteAll(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class ProgramRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/runner_test.XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ / "c");
+    fs::create_directories(root_ / "bin");
+    ASSERT_TRUE(machine_.MapDrive('C', (root_ / "c").string()));
+    // A program that writes each argument on its own line, then its working
+    // directory, then its standard input, into the file named by ARGS_OUT.
+    WriteScript("showargs",
+                "#!/bin/sh\n"
+                "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$ARGS_OUT\"\n"
+                "printf 'cwd=%s\\n' \"$(pwd -P)\" >> \"$ARGS_OUT\"\n"
+                "printf 'drives=%s\\n' \"$UPSIEVE_DRIVES\" >> \"$ARGS_OUT\"\n"
+                "printf 'stdin=%s\\n' \"$(cat)\" >> \"$ARGS_OUT\"\n");
+    programs_["PKZIP"] = {(root_ / "bin/showargs").string(), false};
+    programs_["PURG_SIV"] = {(root_ / "bin/showargs").string(), true};
+    programs_["SLEEPER"] = {"sleep 30", false};
+    programs_["FAILER"] = {"false", false};
+    setenv("ARGS_OUT", (root_ / "args.txt").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ARGS_OUT");
+    fs::remove_all(root_);
+  }
+
+  void WriteScript(const std::string& name, const std::string& text) {
+    WriteAll(root_ / "bin" / name, text);
+    fs::permissions(root_ / "bin" / name, fs::perms::owner_all);
+  }
+
+  // The lines the stand-in program wrote.
+  std::vector<std::string> Args() {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(root_ / "args.txt"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  std::string C(const std::string& relative) { return (root_ / "c" / relative).string(); }
+
+  fs::path root_;
+  dos::Machine machine_;
+  ProgramMap programs_;
+};
+
+struct LineCase {
+  const char* name;
+  const char* line;
+  std::vector<std::string> expected;  // the stand-in's argument lines; "@c/" is drive C
+};
+
+TEST_F(ProgramRunnerTest, WordsReachTheProgramTranslated) {
+  WriteAll(C("UPLOAD.1/TEST.ZIP"), "zip");
+  WriteAll(C("UPLOAD.1/long name file.zip"), "zip");
+  WriteAll(C("A;B.ZIP"), "x");
+  WriteAll(C("$(X).ZIP"), "x");
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  const LineCase cases[] = {
+      {"flags dropped, switches kept", "*Q*Z*X PKZIP.EXE -ex /p", {"-ex", "/p"}},
+      {"drive path translated", "*Q*Z*X pkzip C:\\UPLOAD.1\\TEST.ZIP", {"@c/UPLOAD.1/TEST.ZIP"}},
+      {"not yet existing path translated", "*Q*Z*X PKZIP C:\\NEW\\OUT.ZIP", {"@c/NEW/OUT.ZIP"}},
+      {"alias resolved to the host name",
+       "*Q*Z*X PKZIP C:\\UPLOAD.1\\LONGNA~1.ZIP",
+       {"@c/UPLOAD.1/long name file.zip"}},
+      {"semicolon name is one word", "*Q*Z*X PKZIP A;B.ZIP", {"@c/A;B.ZIP"}},
+      {"dollar name is one word", "*Q*Z*X PKZIP $(X).ZIP", {"@c/$(X).ZIP"}},
+      {"quoted blanks stay one word", "*Q*Z*X PKZIP \"a b\"", {"a b"}},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / "args.txt");
+    EXPECT_EQ(RunProgramLine(c.line, machine_, programs_, {}), 0);
+    std::vector<std::string> args = Args();
+    ASSERT_GE(args.size(), c.expected.size());
+    for (size_t i = 0; i < c.expected.size(); ++i) {
+      std::string want = c.expected[i];
+      if (want.rfind("@c/", 0) == 0) want = C(want.substr(3));
+      EXPECT_EQ(args[i], want);
+    }
+    EXPECT_EQ(args[c.expected.size()], "cwd=" + fs::canonical(root_ / "c").string());
+  }
+}
+
+TEST_F(ProgramRunnerTest, SemicolonInAWordRunsNothingElse) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  std::string marker = (root_ / "pwned").string();
+  EXPECT_EQ(RunProgramLine("*Q*Z*X PKZIP X;touch " + marker + " $(touch " + marker + ")", machine_,
+                           programs_, {}),
+            0);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST_F(ProgramRunnerTest, WildcardsExpandInDosOrderOrPassThrough) {
+  WriteAll(C("UPTEST.1/B.TXT"), "b");
+  WriteAll(C("UPTEST.1/A.TXT"), "a");
+  WriteAll(C("UPTEST.1/C.DAT"), "c");
+  ASSERT_EQ(machine_.ChangeDir("C:\\UPTEST.1"), 0);
+  std::vector<std::string> order;
+  dos::SetCurrent(&machine_);
+  dos::Search search;
+  dos::FindData found;
+  for (bool more = search.First("C:\\UPTEST.1\\*.*", 0, found); more; more = search.Next(found))
+    order.push_back(C(std::string("UPTEST.1/") + found.name));
+  ASSERT_EQ(order.size(), 3u);
+
+  for (const char* line : {"PKZIP C:\\UPTEST.1\\*.*", "PKZIP ????????.???"}) {
+    SCOPED_TRACE(line);
+    ASSERT_EQ(RunProgramLine(line, machine_, programs_, {}), 0);
+    std::vector<std::string> args = Args();
+    args.resize(3);
+    EXPECT_EQ(args, order);
+  }
+  ASSERT_EQ(RunProgramLine("PKZIP C:\\UPTEST.1\\*.ARJ", machine_, programs_, {}), 0);
+  EXPECT_EQ(Args()[0], C("UPTEST.1/*.ARJ"));
+}
+
+TEST_F(ProgramRunnerTest, GluedRedirectionsUseDosFiles) {
+  WriteAll(C("X/BANNER.TXT"), "the banner");
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  ASSERT_EQ(RunProgramLine("*Q*Z*X PKZIP ARCH.ZIP -z<C:\\X\\BANNER.TXT", machine_, programs_, {}),
+            0);
+  std::vector<std::string> args = Args();
+  ASSERT_GE(args.size(), 5u);
+  EXPECT_EQ(args[0], "ARCH.ZIP");
+  EXPECT_EQ(args[1], "-z");
+  EXPECT_EQ(args[4], "stdin=the banner");
+
+  programs_["ECHO"] = {"echo", false};
+  ASSERT_EQ(RunProgramLine("ECHO one>C:\\OUT.TXT", machine_, programs_, {}), 0);
+  ASSERT_EQ(RunProgramLine("ECHO two >>C:\\OUT.TXT", machine_, programs_, {}), 0);
+  EXPECT_EQ(ReadAll(C("OUT.TXT")), "one\ntwo\n");
+}
+
+TEST_F(ProgramRunnerTest, DosProgramGetsItsWordsAndTheDriveMap) {
+  WriteAll(C("UPTEST.1/A.TXT"), "a");
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  ASSERT_EQ(RunProgramLine("*Q*Z*X PURG_SIV.EXE C:\\UPTEST.1\\ /p /n /v", machine_, programs_, {}),
+            0);
+  std::vector<std::string> args = Args();
+  ASSERT_GE(args.size(), 6u);
+  EXPECT_EQ(args[0], "C:\\UPTEST.1\\");
+  EXPECT_EQ(args[1], "/p");
+  EXPECT_EQ(args[5], "drives=" + machine_.MapText());
+}
+
+TEST_F(ProgramRunnerTest, FailuresGiveNonZeroResults) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  EXPECT_EQ(RunProgramLine("*Q*Z*X NOSUCHPROGRAM_XYZ.EXE A B", machine_, programs_, {}),
+            kRunNotStarted);
+  EXPECT_EQ(RunProgramLine("*Q*Z*X", machine_, programs_, {}), kRunNotStarted);
+  EXPECT_EQ(RunProgramLine("PKZIP <", machine_, programs_, {}), kRunNotStarted);
+  EXPECT_EQ(RunProgramLine("FAILER", machine_, programs_, {}), 1);
+  programs_["BROKEN"] = {(root_ / "bin/missing").string(), false};
+  EXPECT_EQ(RunProgramLine("BROKEN", machine_, programs_, {}), kRunNotStarted);
+}
+
+TEST_F(ProgramRunnerTest, UnmappedProgramsComeFromPath) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  EXPECT_EQ(RunProgramLine("*Q*Z*X TRUE.EXE", machine_, programs_, {}), 0);
+  EXPECT_EQ(RunProgramLine("*Q*Z*X false", machine_, programs_, {}), 1);
+}
+
+TEST_F(ProgramRunnerTest, TimeLimitKillsTheProcessGroup) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  RunOptions options;
+  options.timeLimitSeconds = 1;
+  auto start = std::chrono::steady_clock::now();
+  int result = RunProgramLine("SLEEPER", machine_, programs_, options);
+  EXPECT_EQ(result, kRunKilledBase + SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST_F(ProgramRunnerTest, OutputGoesWhereTheHostSays) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  programs_["ECHO"] = {"echo", false};
+  std::string logPath = (root_ / "host.log").string();
+  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  RunOptions options;
+  options.outputFd = log;
+  options.logFd = log;
+  ASSERT_EQ(RunProgramLine("ECHO hello", machine_, programs_, options), 0);
+  close(log);
+  std::string text = ReadAll(logPath);
+  EXPECT_NE(text.find("hello\n"), std::string::npos);
+  EXPECT_NE(text.find("run: "), std::string::npos);
+}
+
+}  // namespace
