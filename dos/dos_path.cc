@@ -69,9 +69,11 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
     if (part == "..") {
       if (!out.parts.empty()) out.parts.pop_back();
     } else if (!part.empty() && part != ".") {
-      // "NAME." is NAME without an extension; a pattern keeps its dot.
-      if (part.back() == '.' && !HasWildcards(part)) part.pop_back();
-      if (!part.empty()) out.parts.push_back(part);
+      // "NAME." is NAME without an extension; a pattern keeps its dot, and a
+      // part of dots alone stays a plain name ("..." never turns into "..").
+      bool dotsOnly = part.find_first_not_of('.') == std::string::npos;
+      if (part.back() == '.' && !dotsOnly && !HasWildcards(part)) part.pop_back();
+      out.parts.push_back(part);
     }
     at = end + 1;
   }

@@ -101,6 +101,10 @@ TEST_F(DriveMap, NoPathLeavesItsRoot) {
   EXPECT_EQ(machine_.FullPath("C:\\..\\..\\ETC\\PASSWD"), "C:\\ETC\\PASSWD");
   EXPECT_EQ(machine_.HostPath("C:\\..\\..\\etc\\passwd"), C("etc/passwd"));
   EXPECT_EQ(machine_.HostPath("..\\d\\x"), C("d/x"));
+  EXPECT_EQ(machine_.HostPath("C:\\..."), C("..."));
+  EXPECT_EQ(machine_.HostPath("C:\\...\\x"), C(".../x"));
+  EXPECT_EQ(machine_.MakeDir("C:\\..."), kErrNone);
+  EXPECT_TRUE(Exists(C("...")));
 }
 
 TEST_F(DriveMap, HostPathResolvesEachPartToItsEntry) {
