@@ -1,11 +1,15 @@
 #include "run/dialogue.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "host/scripted/scenario.h"
 #include "host/scripted/scripted_host.h"
 #include "run/expected_rows.h"
 #include "run/run_state.h"
+#include "run/transfer.h"
+#include "support/file_utils.h"
 
 namespace {
 
@@ -123,5 +127,94 @@ TEST_F(DialogueScreenTest, PreEntryBoxRowByRow) {
   };
   EXPECT_TRUE(expected::ScreenIs(host.screen, rows, 0x07));
 }
+
+// The caller's choice in the protocol menu, in a module setting.
+class ProtocolChoiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModuleState();
+    s.host.Bind();
+    SetHomeDir();
+    runState.busyMarkerPath = "C:\\PB\\SIV_BUSY.1";
+    s.WriteFile(runState.busyMarkerPath, "John Doe");
+    checkConfig.ulDir = "C:\\UP.1\\";
+    protocolTable = {{'Z', "ZMODEM", "RZ -B"}, {'Z', "SECOND", "SZ"}, {'-', "DASH", "DASH"}};
+  }
+  // True when the choice ended the run.
+  bool Choose(const std::string& keys) {
+    s.host.AddKeys(keys);
+    try {
+      ChooseProtocol();
+    } catch (const ModuleExit& exit) {
+      EXPECT_FALSE(exit.callerGone);
+      return true;
+    }
+    return false;
+  }
+  scripted::Scenario s;
+};
+
+TEST_F(ProtocolChoiceTest, FirstProtocolOfTheKeyInEitherCase) {
+  for (const char* key : {"Z", "z"}) {
+    EXPECT_FALSE(Choose(key));
+    EXPECT_EQ(runState.protocolProgram, "RZ");
+    EXPECT_EQ(runState.protocolParams, "-b ");
+    EXPECT_EQ(s.host.CurrentDosDir(), "C:\\UP.1");
+  }
+  EXPECT_TRUE(s.Exists(runState.busyMarkerPath));
+}
+
+TEST_F(ProtocolChoiceTest, DashAndEnterLeaveWithoutTheMarker) {
+  for (const char* key : {"-", "\r"}) {
+    s.WriteFile(runState.busyMarkerPath, "John Doe");
+    EXPECT_TRUE(Choose(key));
+    EXPECT_FALSE(s.Exists(runState.busyMarkerPath));
+    EXPECT_EQ(s.host.CurrentDosDir(), "C:\\UPSIEVE");
+    EXPECT_TRUE(runState.protocolProgram.empty());
+  }
+}
+
+TEST_F(ProtocolChoiceTest, UnknownKeysAreIgnoredAndPrepareNothing) {
+  EXPECT_FALSE(Choose("Q1\x1bz"));
+  EXPECT_EQ(runState.lastKey, 'z');
+  EXPECT_EQ(runState.protocolProgram, "RZ");
+}
+
+TEST_F(ProtocolChoiceTest, WithoutProtocolsOnlyTheDashLeaves) {
+  protocolTable.clear();
+  EXPECT_TRUE(Choose("\rZ-"));
+  EXPECT_EQ(runState.lastKey, '-');
+  EXPECT_EQ(s.host.CurrentDosDir(), "C:\\UPSIEVE");
+  EXPECT_FALSE(s.Exists("C:\\UP.1"));
+}
+
+TEST_F(ProtocolChoiceTest, DebugLogNamesTheChoice) {
+  checkConfig.debug = true;
+  EXPECT_FALSE(Choose("z"));
+  EXPECT_THAT(s.LogTexts(), ::testing::Contains("Protocol Selection    = Z ZMODEM"));
+}
+
+// PrepareReceiveDir: the receive directory moves to the current drive.
+struct ReceiveDirCase {
+  std::string ulDir, prepared, current;
+};
+
+class ReceiveDirTest : public ::testing::TestWithParam<ReceiveDirCase> {};
+
+TEST_P(ReceiveDirTest, IsMadeAndEntered) {
+  scripted::Scenario s;
+  ResetModuleState();
+  checkConfig.ulDir = GetParam().ulDir;
+  PrepareReceiveDir();
+  EXPECT_EQ(checkConfig.ulDir, GetParam().prepared);
+  EXPECT_EQ(s.host.CurrentDosDir(), GetParam().current);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dirs, ReceiveDirTest,
+    ::testing::Values(ReceiveDirCase{"D:\\UPLOAD.2\\", "C:\\UPLOAD.2\\", "C:\\UPLOAD.2"},
+                      ReceiveDirCase{"c:\\UP.1\\", "C:\\UP.1\\", "C:\\UP.1"},
+                      // Without a drive letter the directory stays as configured.
+                      ReceiveDirCase{"\\UP.1\\", "\\UP.1\\", "C:\\UP.1"}));
 
 }  // namespace
