@@ -37,11 +37,12 @@ int FileExist(const std::string& pathname) {
 int DirExist(const std::string& pathname) {
   dos::Search search;
   // "*." finds the entries without an extension: a directory named OLD.DIR is
-  // never entered, and neither is one with any attribute beside the directory bit.
-  bool found = search.First(pathname + "*.", dos::kAttrDirectory, finfo);
-  while (found && finfo.attrib == dos::kAttrDirectory) {
-    if (finfo.name[0] != '.') return 1;
-    found = search.Next(finfo);
+  // never entered, and neither is one with any attribute beside the directory
+  // bit. Files without an extension are found too; the search goes on past
+  // them, so that a README beside a subdirectory does not end the run.
+  for (bool found = search.First(pathname + "*.", dos::kAttrDirectory, finfo); found;
+       found = search.Next(finfo)) {
+    if (finfo.attrib == dos::kAttrDirectory && finfo.name[0] != '.') return 1;
   }
   return 0;
 }

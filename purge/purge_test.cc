@@ -234,6 +234,15 @@ TEST_F(PurgeTest, RemovesAThreeLevelTreeListingDeepestFirst) {
   }
 }
 
+// The search for subdirectories finds files without an extension as well; they
+// must not hide the subdirectories beside them.
+TEST_F(PurgeTest, FilesWithoutExtensionBesideSubdirectories) {
+  Make({"TOP/AAA", "TOP/README", "TOP/SUB/ZZZ", "TOP/SUB/DEEPER/X.TXT", "TOP/ZZZ"});
+  Outcome r = Run({"C:\\TOP", "/n"});
+  EXPECT_EQ(r.code, 255) << r.output;
+  EXPECT_FALSE(Exists("TOP"));
+}
+
 TEST_F(PurgeTest, SwitchesAreComparedWhole) {
   struct Case {
     const char* verbose;
