@@ -60,7 +60,9 @@ struct RunOptions {
 class PurgeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/purge_test_XXXXXX";
+    // A valid 8.3 name: with drive C at the host's root, a name that needs an
+    // alias could name another directory once siblings come and go.
+    char tmpl[] = "/tmp/PTXXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root_ = tmpl;
   }
