@@ -46,6 +46,8 @@ struct StoredCase {
   bool own;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.content); }
+
 class StoredMarkerTest : public BusyMarkerTest, public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredMarkerTest, OwnOnlyForTheExactName) {

@@ -194,6 +194,43 @@ TEST_F(ProtocolChoiceTest, DebugLogNamesTheChoice) {
   EXPECT_THAT(s.LogTexts(), ::testing::Contains("Protocol Selection    = Z ZMODEM"));
 }
 
+TEST_F(ProtocolChoiceTest, QuestionsAfterAnEmptyNameList) {
+  s.host.AddAnswer(true);
+  s.host.AddLine("");
+  s.host.AddAnswer(true);
+  s.host.AddAnswer(true);
+  EnterFileNames();
+  AskStartAndTerminate();
+  EXPECT_TRUE(runState.terminateAfterCheck);
+  EXPECT_EQ(s.host.inputs.size(), 1u);
+  const std::string expected =
+      English() ? "Would you like to enter the filenames ? \nFile Name : \n\nReady to start your "
+                  "upload now ? \nTerminate call after upload Check ? \nOK, let's go...\n"
+                : "Willst Du die Dateinamen eingeben ? \nDateiname : \n\nAlles klar bei Dir um den "
+                  "Upload zu starten ? \nVerbindung beenden nach Upload Check ? \nNa dann man los, "
+                  "hau rein...\n";
+  EXPECT_EQ(s.host.output, expected);
+  EXPECT_EQ(s.host.screen.At(1, 1).attr, 0x0F);
+}
+
+TEST_F(ProtocolChoiceTest, NoNamesAndTheDefaultTerminateAnswer) {
+  s.host.AddAnswer(false);
+  s.host.AddAnswer(true);
+  s.host.AddDefaultAnswer();
+  EnterFileNames();
+  AskStartAndTerminate();
+  EXPECT_TRUE(s.host.inputs.empty());
+  EXPECT_FALSE(runState.terminateAfterCheck);
+  EXPECT_TRUE(s.Exists(runState.busyMarkerPath));
+}
+
+TEST_F(ProtocolChoiceTest, StartAnsweredNoLeavesWithoutTheMarker) {
+  s.host.AddAnswer(false);
+  EXPECT_THROW(AskStartAndTerminate(), ModuleExit);
+  EXPECT_FALSE(s.Exists(runState.busyMarkerPath));
+  EXPECT_EQ(s.host.CurrentDosDir(), "C:\\UPSIEVE");
+}
+
 // PrepareReceiveDir: the receive directory moves to the current drive.
 struct ReceiveDirCase {
   std::string ulDir, prepared, current;

@@ -61,6 +61,8 @@ struct KeyCase {
   size_t keysLeft;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.keys); }
+
 class RecoveryKeyTest : public RecoveryMenuTest, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(RecoveryKeyTest, SetsTheRunModeOfTheFirstValidKey) {

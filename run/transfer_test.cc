@@ -15,6 +15,8 @@ struct SplitCase {
   std::string command, program, params;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.command << '"'; }
+
 class SplitProtocolCommandTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitProtocolCommandTest, ProgramWordAndLowerCaseParameters) {
@@ -83,6 +85,10 @@ struct CountdownCase {
   bool callEnded;
   int numbers;
 };
+
+void PrintTo(const CountdownCase& c, std::ostream* os) {
+  *os << "key '" << c.key << "' at poll " << c.atPoll;
+}
 
 class CountdownKeyTest : public CountdownTest,
                          public ::testing::WithParamInterface<CountdownCase> {};
