@@ -1,6 +1,32 @@
-// Stand-in until the file-area lookup lands.
 #include "config/file_area.h"
 
+#include "dos/dos.h"
+#include "run/run_state.h"
+#include "support/file_utils.h"
+
 FileAreaRecord fileAreaRecord;
-std::string FileAreaRecord::Directory() const { return {}; }
-int ReadFileArea(int16_t) { return 0; }
+
+static constexpr size_t kDirectoryOffset = 160;
+
+std::string FileAreaRecord::Directory() const {
+  const char* start = reinterpret_cast<const char*>(bytes) + kDirectoryOffset;
+  size_t length = 0;
+  while (kDirectoryOffset + length < kFileAreaRecordSize && start[length] != '\0') ++length;
+  return std::string(start, length);
+}
+
+int ReadFileArea(int16_t area) {
+  if (!runState.hostDir || area <= 0) return 0;
+  dos::File file;
+  if (!file.Open(JoinPath(*runState.hostDir, "FILECFG.PRO"), dos::File::kRead, /*text=*/false)) {
+    return 0;
+  }
+  FileAreaRecord record;
+  bool whole =
+      file.Seek(static_cast<int64_t>(area - 1) * kFileAreaRecordSize) &&
+      file.Read(record.bytes, kFileAreaRecordSize) == static_cast<long>(kFileAreaRecordSize);
+  file.Close();
+  if (!whole) return 0;
+  fileAreaRecord = record;
+  return fileAreaRecord.bytes[0] != 0 ? 1 : 0;
+}

@@ -1,12 +1,16 @@
-// File-area records of the host's FILECFG.PRO.
+// File-area records of the host's FILECFG.PRO: one record of 266 bytes per
+// area, area n at offset (n - 1) * 266, no header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The record of the last lookup (266 bytes on disk).
+inline constexpr size_t kFileAreaRecordSize = 266;
+
+// The record of the last lookup. Only two places are interpreted: byte 0 (0
+// for an area that is not defined) and the area's file directory at 160.
 struct FileAreaRecord {
-  unsigned char bytes[266] = {};
+  unsigned char bytes[kFileAreaRecordSize] = {};
   // The area's file directory, without a trailing backslash.
   std::string Directory() const;
 };
