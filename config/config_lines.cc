@@ -9,8 +9,9 @@ bool ConfigLines::Open(const std::string& path) {
 
 bool ConfigLines::Next(std::string& line) {
   if (!file_.IsOpen() || !file_.ReadLine(line, kReadLimit)) return false;
-  size_t feed = line.find('\n');
-  if (feed != std::string::npos) line.resize(feed);
+  // As a C string the line ends at a NUL byte, if one comes first.
+  size_t end = line.find_first_of(std::string("\n\0", 2));
+  if (end != std::string::npos) line.resize(end);
   return true;
 }
 

@@ -13,7 +13,8 @@ class ConfigLines {
   // Opens the file for reading in text mode; false when it cannot be opened.
   bool Open(const std::string& path);
   void Close() { file_.Close(); }
-  // The next line, cut at its first line feed; false at the end of the file.
+  // The next line, cut at its first line feed (or NUL); false at the end of
+  // the file.
   bool Next(std::string& line);
 
  private:

@@ -4,6 +4,7 @@
 #include "config/definitions.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "config/check_config.h"
 #include "config/config_lines.h"
@@ -46,7 +47,9 @@ std::string ProtocolCommand(std::string line) {
   std::snprintf(baud, sizeof baud, "%ld", static_cast<long>(HostBaudRate()));
   ReplaceFirst(line, "*P", runState.port.value_or(""));
   ReplaceFirst(line, "*B", baud);
-  ReplaceFirst(line, "*U", CallerNameForCommand(HostUser().name));
+  const UserRecord& user = HostUser();
+  ReplaceFirst(line, "*U",
+               CallerNameForCommand(std::string(user.name, strnlen(user.name, sizeof user.name))));
   ReplaceFirst(line, "*D", ReceiveDirForCommand());
   return line;
 }

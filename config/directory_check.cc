@@ -5,9 +5,9 @@
 #include "config/config_file.h"
 #include "host/host.h"
 #include "run/catalogue.h"
+#include "run/leave_run.h"
 #include "run/startup_steps.h"
 #include "support/debug_log.h"
-#include "support/file_utils.h"
 
 void RefuseMissingDirectories() {
   WriteConfigNotes();
@@ -24,6 +24,5 @@ void RefuseMissingDirectories() {
   HostPrintf("\n\n%s!! \n", MSG_INFORM_SYSOP);
   HostPrintf("\x07[\x03RETURN\x07] %s...", MSG_TO_CONTINUE);
   HostWaitKey();
-  ChangeDir(homeDir);
-  HostExit();
+  LeaveRun(/*deleteMarker=*/false);
 }

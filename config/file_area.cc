@@ -16,7 +16,7 @@ std::string FileAreaRecord::Directory() const {
 }
 
 int ReadFileArea(int16_t area) {
-  if (!runState.hostDir || area <= 0) return 0;
+  if (!runState.hostDir || runState.hostDir->empty() || area <= 0) return 0;
   dos::File file;
   if (!file.Open(JoinPath(*runState.hostDir, "FILECFG.PRO"), dos::File::kRead, /*text=*/false)) {
     return 0;
