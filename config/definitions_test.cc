@@ -100,7 +100,7 @@ TEST(ProtocolBlockTest, A21stBlockIsReadAsOrdinaryLines) {
   ConfigSetting setting;
   std::string file;
   for (int i = 0; i < 20; ++i) file += "PROTOCOL\nk\nName\nrz\nEND\n";
-  file += "PROTOCOL SYSOPAREA 9\nq\nULAREA 7\nrz\nEND\n";
+  file += "SYSOPAREA 9 PROTOCOL\nq\nULAREA 7\nrz\nEND\n";
   ASSERT_TRUE(setting.Load(file));
   EXPECT_EQ(protocolTable.size(), 20u);
   EXPECT_EQ(checkConfig.sysopArea, 9);
@@ -153,7 +153,7 @@ TEST(PackerBlockTest, A21stBlockIsReadAsOrdinaryLines) {
   ConfigSetting setting;
   std::string file = kDirs;
   for (int i = 0; i < 20; ++i) file += "PACKER\n.Z" + std::to_string(i) + "\nz\nz\n-a\n-x\n\nEND\n";
-  file += "PACKER USERAREA 4\n.ZZZ\nDEBUG\nEND\n";
+  file += "USERAREA 4 PACKER\n.ZZZ\nDEBUG\nEND\n";
   ASSERT_TRUE(setting.Load(file));
   ASSERT_EQ(packerTable.size(), 20u);
   EXPECT_EQ(packerTable[19].ext, ".Z19");

@@ -181,4 +181,27 @@ TEST(DirectoryCheckTest, GoesOnWithBothDirectoriesAndLogsAnIgnoredMaxAge) {
   EXPECT_EQ(checkConfig.maxAgeText, "31.12.1979");
 }
 
+TEST(StartupRunTest, OverrideLineFollowsTheStartLine) {
+  scripted::Scenario s;
+  s.WriteFile("C:\\PB\\FILECFG.PRO", FileCfg());
+  s.WriteConfig(kDirs);
+  s.Run({"/A7"});
+  std::vector<std::string> log = s.LogTexts();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], " ");
+  EXPECT_EQ(log[1], "UPSIEVE 2.10 started by John Doe on node 1");
+  EXPECT_EQ(log[2], "Directory Override    = 7");
+}
+
+TEST(StartupRunTest, RefusalComesBeforeTheBusyMarker) {
+  scripted::Scenario s;
+  s.WriteConfig("TESTDIR C:\\UPTEST\\\n");
+  s.host.AddKeys("\r");
+  EXPECT_EQ(s.Run(), kEntryExitService);
+  std::vector<std::string> log = s.LogTexts();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[2], "ULDIR missing in UPSIEVE.CFG, upload refused");
+  EXPECT_FALSE(s.Exists("C:\\PB\\SIV_BUSY.1"));
+}
+
 }  // namespace
