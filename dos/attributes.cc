@@ -5,10 +5,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "dos/dos.h"
 #include "dos/dos_private.h"
 
@@ -18,33 +14,14 @@ namespace {
 
 const char kDosAttribName[] = "user.DOSATTRIB";
 
-// The value starts with the attributes as a NUL-terminated hex text ("0x22");
-// a binary record may follow it, which is not needed here.
 bool ReadStoredAttributes(int dirFd, const std::string& hostName, uint8_t& attrib) {
-  char value[256];
-  ssize_t size =
-      lgetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value, sizeof value - 1);
-  if (size <= 2) return false;
-  value[size] = '\0';
-  if (value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return false;
-  char* end = nullptr;
-  unsigned long bits = std::strtoul(value + 2, &end, 16);
-  if (end == value + 2) return false;
-  attrib = static_cast<uint8_t>(bits & 0xFF);
-  return true;
+  char value[1024];
+  ssize_t size = lgetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value, sizeof value);
+  return size > 0 && ParseStoredAttributes(std::string(value, static_cast<size_t>(size)), attrib);
 }
 
-// Stores the attributes in the same form: the hex text, then a record of
-// version 0xFFFF that holds them once more as 32 bits, little-endian.
 bool WriteStoredAttributes(int dirFd, const std::string& hostName, uint8_t attrib) {
-  char text[8];
-  int length = std::snprintf(text, sizeof text, "0x%x", attrib);
-  std::string value(text, static_cast<size_t>(length));
-  value += '\0';
-  value += '\xFF';
-  value += '\xFF';
-  value += static_cast<char>(attrib);
-  value.append(3, '\0');
+  std::string value = FormatStoredAttributes(attrib);
   return lsetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value.data(), value.size(),
                    0) == 0;
 }

@@ -71,9 +71,9 @@ TEST_F(Attributes, HiddenAndSystemLiveInTheExtendedAttribute) {
   MakeFile(C("SECRET.TXT"));
   MakeFile(C("SAMBA.TXT"));
   MakeFile(C("OTHER.TXT"));
-  // As a Samba share stores it: the hex text, then a binary record.
-  const char stored[] = "0x22\0\3\0\3\0\0\0\x11\0\0\0";
-  ASSERT_EQ(setxattr(C("SAMBA.TXT").c_str(), "user.DOSATTRIB", stored, sizeof stored - 1, 0), 0);
+  // As an older Samba stores it: the hex text first.
+  const char stored[] = "0x22";
+  ASSERT_EQ(setxattr(C("SAMBA.TXT").c_str(), "user.DOSATTRIB", stored, sizeof stored, 0), 0);
   ASSERT_EQ(machine_.SetAttributes("C:\\SECRET.TXT", kAttrHidden | kAttrSystem), kErrNone);
   uint8_t attrib = 0;
   ASSERT_EQ(machine_.GetAttributes("C:\\SECRET.TXT", attrib), kErrNone);

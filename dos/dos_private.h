@@ -147,7 +147,12 @@ bool IsCurrentDir(const Machine::State& state, const struct stat& dir);
 // True when it is the current directory of a mapped drive or one above it.
 bool HoldsCurrentDir(const Machine::State& state, const struct stat& dir);
 
-// ---- attributes (attributes.cc)
+// ---- attributes (attributes.cc, stored_attributes.cc)
+
+// The DOS attributes held in the value of user.DOSATTRIB; false when it holds
+// none that can be read.
+bool ParseStoredAttributes(const std::string& value, uint8_t& attrib);
+std::string FormatStoredAttributes(uint8_t attrib);
 
 uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st);
 
