@@ -130,6 +130,9 @@ TEST(PackerBlockTest, Records) {
       // An empty sixth line empties commentParams; "END" then closes.
       {".arj\narj\narj\na *A *P*F\nx -y\n\nEND",
        ".ARJ|ARJ|ARJ|a *a c:\\uptest.2\\????????.???|X -Y|"},
+      // In a second cycle a blank sixth line empties what the first set.
+      {".rar\nrar\nunrar\na\nx\n-z\nseventh\n.RAR\nRAR\nUNRAR\na\nx\n \nEND",
+       ".RAR|RAR|UNRAR|a|X|"},
       // A seventh line is dropped.
       {".lzh\nlha\nlha\na *a\nx\n-c\nSEVENTH\nEND", ".LZH|LHA|LHA|a *a|X|-C"},
       {".7z\n7z\nEND", ".7Z|7Z||||"},

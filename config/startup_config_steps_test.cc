@@ -2,6 +2,7 @@
 // refusal without receive or test directory, and the DEBUG detail lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,35 @@ TEST(StartupRunTest, OverrideLineFollowsTheStartLine) {
   EXPECT_EQ(log[0], " ");
   EXPECT_EQ(log[1], "UPSIEVE 2.10 started by John Doe on node 1");
   EXPECT_EQ(log[2], "Directory Override    = 7");
+}
+
+TEST(StartupRunTest, DumpOfAWholeRunShowsTheEnvironmentAsRead) {
+  scripted::Scenario s;
+  s.SetEnv("DSZLOG", "dsz.log");
+  s.SetEnv("CEXYZLOG", "CEXYZ.LOG");  // without the dot: not read
+  s.SetEnv("PBPORT", "2");
+  s.WriteConfig(std::string(kDirs) + "DEBUG\n");
+  s.Run();
+  std::vector<std::string> log = s.LogTexts();
+  auto has = [&log](const std::string& text) {
+    return std::find(log.begin(), log.end(), text) != log.end();
+  };
+  EXPECT_TRUE(has("Environment  PBPORT   = 2"));
+  EXPECT_TRUE(has("Environment  DSZLOG   = DSZ.LOG"));
+  EXPECT_TRUE(has("Environment  CEXYZLOG = (not set)"));
+  EXPECT_TRUE(has("Semaphore             = C:\\PB\\SIV_BUSY.1"));
+}
+
+TEST(StartupRunTest, NoDetailLinesInAWholeRunWithoutDebug) {
+  scripted::Scenario s;
+  s.WriteConfig(std::string(kDirs) + "MAXAGE 01.01.90\n");
+  s.Run();
+  for (const std::string& text : s.LogTexts()) {
+    EXPECT_EQ(text.find("DEBUG MODE"), std::string::npos);
+    EXPECT_EQ(text.find("Environment"), std::string::npos);
+    EXPECT_EQ(text.find("maximum age"), std::string::npos);
+    EXPECT_EQ(text.find("Semaphore"), std::string::npos);
+  }
 }
 
 TEST(StartupRunTest, RefusalComesBeforeTheBusyMarker) {
