@@ -6,6 +6,9 @@
 // When the script runs dry (no key left for a wait, no line, no answer, or a
 // long run of empty key polls) the scripted caller hangs up, so a test never
 // hangs in a menu that waits for a key.
+//
+// scenario.h sets up a whole module run around it (drive C:, home directory,
+// configuration, debug log).
 #pragma once
 
 #include <cstdint>
@@ -105,7 +108,8 @@ class ScriptedHost {
   void AddAnswer(bool yes);               // for HostAskYesNo
   void AddDefaultAnswer();                // Enter at HostAskYesNo
   // Called for every HostMenuFunction 7 with the line; its result becomes
-  // HostRunResult. By default every program "succeeds" with 0.
+  // HostRunResult. By default every program "succeeds" with 0. RealPrograms
+  // (real_programs.h) runs the lines for real.
   std::function<int(const std::string& line)> onRun;
   // Called for every key poll before the key queue is read (to inject keys at
   // a moment, such as after the third countdown pause).
