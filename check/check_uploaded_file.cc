@@ -1,6 +1,144 @@
-// Stand-in until the check pipeline lands.
+// The per-file check pipeline: the fate of one received file, stage by stage,
+// while the caller watches the status screen. Every stage after a rejection is
+// skipped, except the removal of unwanted files.
+#include "check/age_check.h"
+#include "check/archive_test.h"
 #include "check/check_result.h"
+#include "check/current_check.h"
+#include "check/descriptions.h"
+#include "check/file_list.h"
+#include "check/foreign_entries.h"
+#include "check/repack.h"
+#include "check/unchecked_move.h"
+#include "check/virus_scan.h"
+#include "config/check_config.h"
+#include "filebase/file_index.h"
+#include "filebase/upload_log.h"
+#include "host/host.h"
+#include "run/catalogue.h"
+#include "run/run_state.h"
+#include "run/status_screen.h"
+#include "support/debug_log.h"
+#include "support/file_utils.h"
 
 RejectReason rejectReason = RejectNone;
 
-CheckResult CheckUploadedFile(std::string, uint32_t) { return CheckDone; }
+namespace {
+
+bool Rejected() { return rejectReason != RejectNone; }
+
+void ShowDuplicate(const std::string& name) {
+  HostPrintf("\f");
+  HostSetColor(0x04);
+  HostPrintf("%s ", name.c_str());
+  HostSetColor(0x0F);
+  HostPrintf("%s\n%s\n%s\n", MSG_IS_DUPE, MSG_DUPE_ADVICE_1, MSG_DUPE_ADVICE_2);
+  if (!runState.terminateAfterCheck) {
+    HostPrintf("%s", MSG_PRESS_ANY_KEY);
+    while (HostGetKey() == 0) {
+    }
+  } else {
+    HostPrintf("\x06%s \x07", MSG_WAIT);
+    for (int n = 5; n >= 1; --n) {
+      HostPrintf("\x07..\x03%d\x07", n);
+      HostPause(1000);
+    }
+  }
+  HostPrintf("\n");
+}
+
+void ShowFileAndSize(const std::string& name, uint32_t size) {
+  DrawStatusScreen();
+  HostGotoXY(4, 6);
+  PrintInColor(0x7F, name.c_str());
+  HostSetColor(0x7F);
+  HostGotoXY(26, 6);
+  HostPrintf("%ld", static_cast<long>(size));
+}
+
+bool MatchesUnchecked(const std::string& extension) {
+  bool unchecked = false;
+  for (const std::string& entry : checkConfig.unchecked) {
+    if (extension.find(entry) != std::string::npos) unchecked = true;
+  }
+  return unchecked;
+}
+
+void TestArchive() {
+  if (!FindUploadPacker()) {
+    HandleCannotUnpack();
+    rejectReason = RejectCannotUnpack;
+    return;
+  }
+  if (UnpackUpload() != 0) {
+    HandleCannotUnpack();
+    return;
+  }
+  // Links and devices from the archive must not reach any later stage.
+  if (!RemoveForeignEntries(checkConfig.testDir)) {
+    HandleCannotUnpack();
+    return;
+  }
+  DrawStageBar(11, 0x7A);
+  if (IsTooOld()) HandleTooOld();
+}
+
+void UpdateStatistics(uint32_t size) {
+  UserRecord& user = HostUser();
+  HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
+  const char* line = "Updating User data    : %ld Files %ld kBytes";
+  if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
+  int32_t kilobytes = static_cast<int32_t>(size / 1024);
+  user.uploads += 1;
+  user.uploadKb += kilobytes;
+  if (checkConfig.debug) {
+    DebugLogF("Filesize              : %ld", long{kilobytes});
+    DebugLogF(line, long{user.uploads}, long{user.uploadKb});
+  }
+}
+
+}  // namespace
+
+CheckResult CheckUploadedFile(std::string name, uint32_t size) {
+  if (IsInFileIndex(name)) {
+    ShowDuplicate(name);
+    DeleteFile(checkConfig.ulDir + name);
+    return CheckDuplicate;
+  }
+  ShowFileAndSize(name, size);
+  BeginCheck(name, size);
+  currentCheck.unchecked = MatchesUnchecked(currentCheck.extension);
+
+  if (currentCheck.unchecked) {
+    if (!MoveUncheckedFile()) return CheckDone;
+  } else {
+    TestArchive();
+    KillListedFiles();
+    if (!Rejected()) ScanForViruses();
+    if (!Rejected()) ExtractDescFile();
+    if (!Rejected()) {
+      CopyIncludeFile();
+      RepackUpload();
+    }
+    if (Rejected()) {
+      DiscardWorkFile();
+      return CheckDone;
+    }
+  }
+
+  std::string filedName = FiledName();
+  AppendListEntry(filedName, TakeDescription(filedName));
+
+  if (!currentCheck.unchecked) AddBanner();
+  DrawStageBar(19, 0x7A);
+  HostGotoXY(53, 16);
+  HostPrintf("\x02\xFE\xFE");
+  HostPrintf("\f");
+
+  if (checkConfig.ulArea != 0) AddToFileIndex(filedName, checkConfig.ulArea);
+  UpdateStatistics(size);
+  LogAndNotifyUpload(filedName);
+  HostPrintf("\n\n   %s\n", MSG_WAIT);
+  HostPause(runState.terminateAfterCheck ? 1000 : 100);
+  return CheckDone;
+}

@@ -206,3 +206,18 @@ class File {
 };
 
 }  // namespace dos
+
+// What a DOS path names on the host, looked at without following a link
+// (dos/entry_kind.cc).
+namespace dos {
+
+enum class EntryKind {
+  kMissing,    // nothing there, or the drive is not mapped
+  kFile,       // a regular file
+  kDirectory,  // a directory
+  kOther,      // a symbolic link, a device, a FIFO or a socket
+};
+
+EntryKind KindOf(const Machine& machine, const std::string& path);
+
+}  // namespace dos

@@ -1,0 +1,149 @@
+// Descriptions. The work file lives from the archive test of one upload to its
+// list entry (or its rejection); nothing of it carries over to the next upload.
+#include "check/descriptions.h"
+
+#include "config/check_config.h"
+#include "dos/dos.h"
+#include "filebase/pre_upload.h"
+#include "host/host.h"
+#include "run/catalogue.h"
+#include "run/run_state.h"
+#include "support/file_utils.h"
+
+std::string descWorkFilePath;
+
+namespace {
+
+constexpr size_t kReadLimit = 255;  // a read gives at most 254 characters
+constexpr int kBoxLines = 14;
+constexpr size_t kBoxWidth = 35;
+constexpr int kTypedLines = 4;
+constexpr int kTypedWidth = 40;
+
+std::string WorkDir() { return "DIZ__" + NodeText(); }
+
+// The first DESCFILE entry present in TESTDIR, empty when none is.
+std::string FindDescFile() {
+  for (const std::string& entry : checkConfig.descFile) {
+    std::string path = checkConfig.testDir + entry;
+    dos::Search search;
+    dos::FindData found;
+    if (search.First(path, 0, found)) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void ExtractDescFile() {
+  descWorkFilePath.clear();
+  std::string found = FindDescFile();
+  if (found.empty()) return;
+  MakeDir(WorkDir());
+  std::string workPath = WorkDir() + "\\DIZ.SIV";
+  dos::File source;
+  dos::File work;
+  // A description file that cannot be read, or a work file that cannot be
+  // made, leaves the description to the next source.
+  if (!source.Open(found, dos::File::kRead, true) ||
+      !work.Open(workPath, dos::File::kWrite, true)) {
+    RemoveDir(WorkDir());
+    return;
+  }
+  HostSetColor(0x78);
+  int shown = 0;
+  std::string line;
+  while (source.ReadLine(line, kReadLimit)) {
+    if (shown < kBoxLines) {
+      std::string text = line.size() > kBoxWidth - 1 ? line.substr(0, kBoxWidth) : line;
+      HostGotoXY(41, 6 + shown);
+      HostPrintf("%s", text.c_str());
+      ++shown;
+    }
+    work.Write(line);
+  }
+  descWorkFilePath = workPath;
+}
+
+void DiscardWorkFile() {
+  if (descWorkFilePath.empty()) return;
+  DeleteFile(descWorkFilePath);
+  RemoveDir(WorkDir());
+  descWorkFilePath.clear();
+}
+
+namespace {
+
+bool ReadWorkFile(Description& description) {
+  dos::File work;
+  if (!work.Open(descWorkFilePath, dos::File::kRead, true)) return false;
+  description.source = DescSource::WorkFile;
+  std::string line;
+  while (work.ReadLine(line, kReadLimit)) description.lines.push_back(line);
+  return true;
+}
+
+std::string ReadTypedLine() {
+  char buffer[kTypedWidth + 1] = {};
+  HostInputLine(buffer, kTypedWidth, kInputText);
+  return buffer;
+}
+
+void TypeDescription(const std::string& filedName, Description& description) {
+  description.source = DescSource::Typed;
+  HostPrintf("\f");
+  HostSetTextColor(7);
+  HostPrintf("%s, %s\n\n", MSG_NO_DIZ, MSG_ENTER_DESCRIPTION);
+  HostPrintf("\n");
+  HostPrintf("%s %s ", MSG_ENTER_DESCRIPTION, MSG_FOR);
+  HostSetTextColor(3);
+  HostPrintf("%s ", filedName.c_str());
+  HostSetTextColor(7);
+  HostPrintf(". max. %s\n", MSG_FOUR_LINES);
+  HostPrintf("%s\n", MSG_PRIVATE_HINT);
+  HostPrintf("%s ", MSG_WITH_A);
+  HostSetTextColor(6);
+  HostPrintf("'/'\n");
+  HostSetTextColor(7);
+  HostPrintf("%s\n\n", MSG_FINISH_DESCRIPTION);
+
+  std::string line = ReadTypedLine();
+  while (line.empty()) {
+    HostPrintf("\n");
+    HostSetTextColor(1);
+    HostPrintf("%s\n\n", MSG_ONE_LINE_MINIMUM);
+    HostSetTextColor(7);
+    line = ReadTypedLine();
+  }
+  description.isPrivate = line[0] == '/';
+  description.lines.push_back(line);
+  HostPrintf("\n");
+  while (description.lines.size() < kTypedLines) {
+    line = ReadTypedLine();
+    HostPrintf("\n");
+    if (line.empty()) break;
+    description.lines.push_back(line);
+  }
+}
+
+}  // namespace
+
+Description TakeDescription(const std::string& filedName) {
+  Description description;
+  if (!descWorkFilePath.empty()) {
+    bool read = ReadWorkFile(description);
+    DiscardWorkFile();
+    if (read) return description;
+    description = Description{};
+  }
+  if (std::optional<PreDescRecord> record = FindPreDescription(runState.descFilePath, filedName)) {
+    description.source = DescSource::PreEntered;
+    description.lines.push_back(record->lines[0]);
+    for (int i = 1; i < 4; ++i) {
+      if (!record->lines[i].empty()) description.lines.push_back(record->lines[i]);
+    }
+    return description;
+  }
+  TypeDescription(filedName, description);
+  return description;
+}

@@ -1,0 +1,30 @@
+// The description of a filed upload: from a description file in the archive
+// (through the work file DIZ__<node>\DIZ.SIV), from the caller's pre-entered
+// record, or typed by the caller now.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class DescSource { WorkFile, PreEntered, Typed };
+
+struct Description {
+  DescSource source = DescSource::Typed;
+  // Work-file lines as read, line ends included (the last may have none).
+  // Pre-entered and typed lines without line ends: the first always, the
+  // others only when not empty.
+  std::vector<std::string> lines;
+  bool isPrivate = false;  // a typed first line beginning with "/"
+};
+
+// The work file's path, empty when there is none.
+extern std::string descWorkFilePath;
+
+// Copies the first DESCFILE entry found in TESTDIR to the work file and shows
+// its first 14 lines in the FILE_ID.DIZ box.
+void ExtractDescFile();
+// Deletes the work file and its directory, and empties the path.
+void DiscardWorkFile();
+// The description from the first source that has one; asks the caller when
+// neither the work file nor a pre-entered record gives one.
+Description TakeDescription(const std::string& filedName);

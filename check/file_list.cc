@@ -1,0 +1,79 @@
+// File list entries. Several nodes append to the same list, so an entry is
+// built whole and appended in one write under an exclusive lock; every line
+// of it ends in a line end, so that the next entry starts on a line of its own.
+#include "check/file_list.h"
+
+#include <cstdio>
+
+#include "config/check_config.h"
+#include "dos/dos.h"
+#include "host/host.h"
+#include "support/debug_log.h"
+
+namespace {
+
+constexpr int kOpenRetries = 5;
+
+std::string WithLineEnd(std::string line) {
+  if (line.empty() || line.back() != '\n') line += '\n';
+  return line;
+}
+
+// A continuation line from the archive or a pre-entered record: a leading
+// blank becomes REPLACEBLANK.
+std::string ReplaceLeadingBlank(std::string line) {
+  if (!line.empty() && line[0] == ' ') line[0] = checkConfig.replaceBlank;
+  return line;
+}
+
+std::string UploaderLine() {
+  const UserRecord& user = HostUser();
+  switch (checkConfig.addUploader) {
+    case 1:
+      return std::string(" +[Uploader : ") + user.name + "]\n";
+    case 2:
+      return std::string(" +[Uploader : ") + user.alias + "]\n";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+std::string BuildListEntry(const std::string& filedName, const Description& description) {
+  char column[32];
+  std::snprintf(column, sizeof column, "%-13s", filedName.c_str());
+  std::string entry = column + checkConfig.dlc;
+  const std::vector<std::string>& lines = description.lines;
+  std::string first = lines.empty() ? "" : lines[0];
+  if (description.source == DescSource::Typed && description.isPrivate) {
+    if (!first.empty()) first[0] = ' ';  // the private marker; no blank after the counter
+  } else {
+    entry += ' ';
+  }
+  entry += WithLineEnd(first);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string line =
+        description.source == DescSource::Typed ? lines[i] : ReplaceLeadingBlank(lines[i]);
+    entry += " +" + WithLineEnd(line);
+  }
+  return entry + UploaderLine();
+}
+
+void AppendListEntry(const std::string& filedName, const Description& description) {
+  std::string path = checkConfig.moveDir + (description.isPrivate ? "FILES.PVT" : "FILES.BBS");
+  std::string entry = BuildListEntry(filedName, description);
+  for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
+    if (attempt > 0) HostPause(1000);
+    dos::File list;
+    if (!list.Open(path, dos::File::kAppend, true)) continue;
+    if (!list.Lock()) continue;
+    if (list.Write(entry)) return;
+    break;
+  }
+  std::string shown = entry;
+  for (char& c : shown) {
+    if (c == '\n') c = '|';
+  }
+  DebugLogF("cannot write to %s : %s", path.c_str(), shown.c_str());
+}

@@ -1,0 +1,97 @@
+// Unwanted files, include file, repack and banner. The repacked archive is the
+// only copy of an accepted upload, so a repack counts as done only when the
+// pack program ended with 0 and the archive is really there.
+#include "check/repack.h"
+
+#include "check/check_result.h"
+#include "check/current_check.h"
+#include "config/check_config.h"
+#include "config/definitions.h"
+#include "dos/dos.h"
+#include "host/host.h"
+#include "run/status_screen.h"
+#include "support/debug_log.h"
+#include "support/external.h"
+#include "support/file_utils.h"
+
+void KillListedFiles() {
+  for (const std::string& entry : checkConfig.killFile) {
+    std::string path = checkConfig.testDir + entry;
+    dos::Search search;
+    dos::FindData found;
+    if (search.First(path, 0, found)) DeleteFile(path);
+  }
+  DeleteFile("PROBOARD.LOG");
+}
+
+int CopyIncludeFile() {
+  if (checkConfig.includeFile.empty()) return 1;
+  dos::File source;
+  if (!source.Open(checkConfig.includeFile, dos::File::kRead, false)) return 1;
+  std::string target = checkConfig.testDir + FileNamePart(checkConfig.includeFile.c_str());
+  dos::File copy;
+  if (!copy.Open(target, dos::File::kWrite, false)) return 2;
+  char block[4096];
+  for (;;) {
+    long count = source.Read(block, sizeof block);
+    if (count <= 0) break;
+    copy.Write(block, static_cast<size_t>(count));
+  }
+  return 0;
+}
+
+void HandleRepackFailed() {
+  HostShowScreen("SIV__PA");
+  rejectReason = RejectRepackFailed;
+}
+
+namespace {
+
+void RepackFailed(const std::string& why) {
+  DebugLogF("repack of %s failed: %s", currentCheck.receivedName.c_str(), why.c_str());
+  HandleRepackFailed();
+  DrawStageBar(17, 0x7C);
+}
+
+}  // namespace
+
+void RepackUpload() {
+  const PackerDef* packer = nullptr;
+  for (const PackerDef& candidate : packerTable) {
+    if (checkConfig.debug) {
+      DebugLogF("extension compare     : %s - %s", currentCheck.defaultExt.c_str(),
+                candidate.ext.c_str());
+    }
+    if (candidate.ext == currentCheck.defaultExt) {
+      packer = &candidate;
+      break;
+    }
+  }
+  if (packer == nullptr) {
+    RepackFailed("no packer for " + currentCheck.defaultExt);
+    return;
+  }
+  ChangeDir(homeDir);
+  std::string parameters = packer->packParams;
+  ReplaceFirst(parameters, "*a", checkConfig.moveDir + currentCheck.baseName);
+  int code = RunExternal(packer->packProgram, parameters);
+  ChangeDir(homeDir);
+  std::string archive = checkConfig.moveDir + currentCheck.baseName + currentCheck.defaultExt;
+  if (code != 0) {
+    RepackFailed("exit code " + std::to_string(code));
+  } else if (!DosFileExists(archive)) {
+    RepackFailed(archive + " missing");
+  } else {
+    DrawStageBar(17, 0x7A);
+  }
+}
+
+void AddBanner() {
+  const std::string& ext = currentCheck.defaultExt;
+  std::string archive = checkConfig.moveDir + currentCheck.baseName + ext;
+  if (std::string(".ZIP").find(ext) != std::string::npos) {
+    RunExternal("PKZIP.EXE ", archive + " -z<" + checkConfig.banner);
+  } else if (std::string(".ARJ").find(ext) != std::string::npos) {
+    RunExternal("ARJ.EXE ", "c " + archive + " -z" + checkConfig.banner);
+  }
+}

@@ -1,0 +1,18 @@
+// The stages that turn the unpacked upload into the archive that is filed:
+// unwanted files out, the include file in, the repack into DEFAULTEXT inside
+// MOVEDIR, and the banner comment.
+#pragma once
+
+// Deletes the KILLFILE entries from TESTDIR, then PROBOARD.LOG from the
+// current directory.
+void KillListedFiles();
+// Copies INCLUDEFILE into TESTDIR under its own name: 0 copied, 1 include
+// file not opened, 2 target not created.
+int CopyIncludeFile();
+// Packs TESTDIR into MOVEDIR + base name with the packer of DEFAULTEXT and
+// draws the row 17 bar; a failure is handled as a failed repack.
+void RepackUpload();
+// Shows the SIV__PA screen and sets RejectRepackFailed.
+void HandleRepackFailed();
+// Puts the BANNER text into the filed archive as its comment.
+void AddBanner();

@@ -1,0 +1,56 @@
+// An unchecked upload is listed, indexed and counted as lying in MOVEDIR, so
+// it must really get there: a rename cannot cross drives, and then the file is
+// copied and the received copy deleted. A file of that name already in
+// MOVEDIR is never overwritten.
+#include "check/unchecked_move.h"
+
+#include "check/current_check.h"
+#include "config/check_config.h"
+#include "dos/dos.h"
+#include "support/debug_log.h"
+#include "support/file_utils.h"
+
+namespace {
+
+bool CopyFile(const std::string& source, const std::string& destination) {
+  dos::File in;
+  if (!in.Open(source, dos::File::kRead, false)) return false;
+  dos::File out;
+  if (!out.Open(destination, dos::File::kWrite, false)) return false;
+  char block[4096];
+  for (;;) {
+    long count = in.Read(block, sizeof block);
+    if (count == 0) break;
+    if (count < 0 || !out.Write(block, static_cast<size_t>(count))) {
+      out.Close();
+      DeleteFile(destination);
+      return false;
+    }
+  }
+  if (!out.Sync()) {
+    out.Close();
+    DeleteFile(destination);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool MoveUncheckedFile() {
+  std::string source = checkConfig.ulDir + currentCheck.receivedName;
+  std::string destination = checkConfig.moveDir + currentCheck.receivedName;
+  if (checkConfig.debug) {
+    DebugLogF("moving unchecked file : %s - %s", source.c_str(), destination.c_str());
+  }
+  int result = dos::Current().Rename(source, destination);
+  if (result == dos::kErrNone) return true;
+  if (result == dos::kErrNotSameDevice &&
+      dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing &&
+      CopyFile(source, destination)) {
+    DeleteFile(source);
+    return true;
+  }
+  DebugLogF("unchecked file not placed : %s - %s", source.c_str(), destination.c_str());
+  return false;
+}
