@@ -1,0 +1,128 @@
+// Descriptions: the copy of the archive's description file with its box on
+// the status screen, the choice of the source, and the typing dialogue.
+#include "check/descriptions.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "check/pipeline_fixture.h"
+#include "run/catalogue.h"
+
+namespace checktest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class DescriptionTest : public PipelineTest {
+ protected:
+  std::string BoxRow(int row) const { return s.host.screen.RowText(row).substr(40, 35); }
+};
+
+TEST_F(DescriptionTest, TwentyLinesShowFourteenAndAllReachTheWorkFile) {
+  std::string diz;
+  for (int i = 1; i <= 20; ++i) diz += "Line " + std::to_string(i) + "\r\n";
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", diz);
+  ExtractDescFile();
+  EXPECT_EQ(descWorkFilePath, "DIZ__1\\DIZ.SIV");
+  EXPECT_EQ(s.ReadFile("C:\\UPSIEVE\\DIZ__1\\DIZ.SIV"), diz);
+  for (int row = 6; row <= 19; ++row) {
+    std::string expected = "Line " + std::to_string(row - 5) + " ";
+    EXPECT_EQ(BoxRow(row).substr(0, expected.size()), expected);
+    EXPECT_EQ(s.host.screen.At(41, row).attr, 0x78);
+  }
+  EXPECT_THAT(s.host.screen.Text(), Not(HasSubstr("Line 15")));
+
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_EQ(description.source, DescSource::WorkFile);
+  EXPECT_EQ(description.lines.size(), 20u);
+  EXPECT_EQ(description.lines[19], "Line 20\n");
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
+  EXPECT_TRUE(descWorkFilePath.empty());
+}
+
+TEST_F(DescriptionTest, LongLinesAreCutOnTheScreenOnly) {
+  std::string longLine(300, 'a');
+  longLine[0] = 'B';
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", longLine + "\n");
+  ExtractDescFile();
+  EXPECT_EQ(BoxRow(6), longLine.substr(0, 35));
+  EXPECT_EQ(s.host.screen.At(76, 6).ch, ' ');
+  Description description = TakeDescription("TEST.ZIP");
+  // A read gives at most 254 characters; the rest comes as the next line.
+  ASSERT_EQ(description.lines.size(), 2u);
+  EXPECT_EQ(description.lines[0], longLine.substr(0, 254));
+  EXPECT_EQ(description.lines[1], longLine.substr(254) + "\n");
+}
+
+TEST_F(DescriptionTest, FirstListedDescriptionFileWins) {
+  checkConfig.descFile = {"DESC.SDI", "FILE_ID.DIZ"};
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", "from diz\n");
+  s.WriteFile("C:\\UPTEST.1\\DESC.SDI", "from sdi\n");
+  ExtractDescFile();
+  EXPECT_THAT(TakeDescription("TEST.ZIP").lines, ElementsAre("from sdi\n"));
+}
+
+TEST_F(DescriptionTest, UnreadableDescriptionFileLeavesItToTheNextSource) {
+  s.WriteFile("C:\\ELSEWHERE.TXT", "not ours\n");
+  std::filesystem::create_symlink(HostPath("C:\\ELSEWHERE.TXT"),
+                                  HostPath("C:\\UPTEST.1") + "/FILE_ID.DIZ");
+  AddPreDescription("TEST.ZIP", {"Entered before"});
+  ExtractDescFile();
+  EXPECT_TRUE(descWorkFilePath.empty());
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_EQ(description.source, DescSource::PreEntered);
+  EXPECT_THAT(description.lines, ElementsAre("Entered before"));
+}
+
+TEST_F(DescriptionTest, PreEnteredDescriptionIsFoundOnlyUnderTheFiledName) {
+  AddPreDescription("TEST.ARJ", {"old name"});
+  s.host.AddLine("typed");
+  s.host.AddLine("");
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_EQ(description.source, DescSource::Typed);
+  EXPECT_THAT(description.lines, ElementsAre("typed"));
+}
+
+TEST_F(DescriptionTest, TypingDialogue) {
+  s.host.AddLine("");
+  s.host.AddLine("/");
+  s.host.AddLine("two");
+  s.host.AddLine("three");
+  s.host.AddLine("four");
+  s.host.AddLine("never asked");
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_TRUE(description.isPrivate);
+  EXPECT_THAT(description.lines, ElementsAre("/", "two", "three", "four"));
+  EXPECT_EQ(s.host.inputs.size(), 5u);
+  EXPECT_EQ(s.host.output, std::string("\f") + MSG_NO_DIZ + ", " + MSG_ENTER_DESCRIPTION +
+                               "\n\n\n" + MSG_ENTER_DESCRIPTION + " " + MSG_FOR +
+                               " TEST.ZIP . max. " + MSG_FOUR_LINES + "\n" + MSG_PRIVATE_HINT +
+                               "\n" + MSG_WITH_A + " '/'\n" + MSG_FINISH_DESCRIPTION + "\n\n\n" +
+                               MSG_ONE_LINE_MINIMUM + "\n\n\n\n\n\n");
+}
+
+TEST_F(DescriptionTest, OneLineThenAnEmptyLine) {
+  s.host.AddLine("only");
+  s.host.AddLine("");
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_FALSE(description.isPrivate);
+  EXPECT_THAT(description.lines, ElementsAre("only"));
+}
+
+TEST_F(DescriptionTest, DiscardedWorkFileIsNotUsedForTheNextUpload) {
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", "first upload\n");
+  ExtractDescFile();
+  DiscardWorkFile();
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
+  s.host.AddLine("second");
+  s.host.AddLine("");
+  EXPECT_THAT(TakeDescription("NEXT.ZIP").lines, ElementsAre("second"));
+}
+
+}  // namespace
+}  // namespace checktest
