@@ -2,7 +2,7 @@
 // while the caller watches the status screen. Every stage after a rejection is
 // skipped, except the removal of unwanted files.
 #include "check/age_check.h"
-#include "check/archive_test.h"
+#include "check/archive_check.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "check/descriptions.h"

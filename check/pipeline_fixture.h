@@ -22,6 +22,7 @@
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "config/check_config.h"
+#include "filebase/file_index.h"
 #include "host/scripted/scenario.h"
 #include "run/run_state.h"
 #include "support/file_utils.h"
@@ -144,8 +145,17 @@ class PipelineTest : public ::testing::Test {
     std::ofstream(HostPath("C:\\PB\\SIV_DESC.1"), std::ios::binary | std::ios::app) << record;
   }
 
+  // Skips a test while the file base is a stand-in (removed once it has landed).
+  bool FileBaseMissing() {
+    AddIndexRecord("PROBE.ZIP", 9);
+    bool missing = !IsInFileIndex("PROBE.ZIP");
+    s.WriteFile("C:\\PB\\FILESIDX.PB", "");
+    return missing;
+  }
+
   // The fake programs.
   int Run(const std::string& line) {
+    screenAtRun.push_back(s.host.screen);
     std::vector<std::string> words = Words(line);
     if (words.size() < 2) return 1;
     const std::string& program = words[1];
@@ -196,10 +206,12 @@ class PipelineTest : public ::testing::Test {
     return lines;
   }
 
-  // A stage bar: all 31 cells of `row` from column 4 in `attr`.
-  bool BarIs(int row, uint8_t attr) const {
+  // A stage bar: all 31 cells of `row` from column 4 in `attr`, on the screen
+  // as it is or as it was.
+  bool BarIs(int row, uint8_t attr) const { return BarIs(s.host.screen, row, attr); }
+  static bool BarIs(const scripted::Screen& screen, int row, uint8_t attr) {
     for (int column = 4; column <= 34; ++column) {
-      const scripted::Cell& cell = s.host.screen.At(column, row);
+      const scripted::Cell& cell = screen.At(column, row);
       if (cell.ch != 0xFE || cell.attr != attr) return false;
     }
     return true;
@@ -215,6 +227,7 @@ class PipelineTest : public ::testing::Test {
 
   mutable scripted::Scenario s;
   FakeTools tools;
+  std::vector<scripted::Screen> screenAtRun;  // the screen as each program started
 };
 
 }  // namespace checktest

@@ -1,6 +1,6 @@
 // The archive test: the packer chosen by extension unpacks the upload into the
 // test directory, and its exit code alone tells a sound archive from a broken one.
-#include "check/archive_test.h"
+#include "check/archive_check.h"
 
 #include "check/check_result.h"
 #include "check/current_check.h"
