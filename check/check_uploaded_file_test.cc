@@ -150,6 +150,7 @@ TEST_F(CheckPipelineTest, NameWithoutAKnownPackerIsRejectedAsNotUnpackable) {
 }
 
 struct UnpackCase {
+  const char* what;
   const char* badDir;
   bool terminate;
   bool movedToBad;
@@ -183,9 +184,11 @@ TEST_P(FailedUnpackTest, IsRejectedAndMovedOnlyOnTheSameDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drives, FailedUnpackTest,
-                         ::testing::Values(UnpackCase{"C:\\FILES\\BAD\\", false, true},
-                                           UnpackCase{"D:\\BAD\\", false, false},
-                                           UnpackCase{"C:\\FILES\\BAD\\", true, true}));
+                         ::testing::Values(UnpackCase{"SameDrive", "C:\\FILES\\BAD\\", false, true},
+                                           UnpackCase{"OtherDrive", "D:\\BAD\\", false, false},
+                                           UnpackCase{"SameDriveCallToEnd", "C:\\FILES\\BAD\\",
+                                                      true, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 // --- too old ----------------------------------------------------------------
 
