@@ -7,10 +7,14 @@
 
 CurrentCheck currentCheck;
 
+namespace {
+
 std::string UpperCase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
+
+}  // namespace
 
 void BeginCheck(const std::string& receivedName, uint32_t size) {
   currentCheck = CurrentCheck{};

@@ -22,7 +22,5 @@ extern CurrentCheck currentCheck;
 void BeginCheck(const std::string& receivedName, uint32_t size);
 // The name the file is listed, indexed and logged under.
 std::string FiledName();
-// The text in upper case.
-std::string UpperCase(std::string text);
 // True when a DOS path names an existing file that is no directory.
 bool DosFileExists(const std::string& path);
