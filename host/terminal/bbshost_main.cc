@@ -1,0 +1,110 @@
+// bbshost: runs the UPSIEVE module for one caller on one node, as a BBS door
+// with a DOOR32.SYS drop file or for a local caller at the console, and
+// offers the sysop's commands beside the run.
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "dos/dos.h"
+#include "host/terminal/caller_run.h"
+#include "host/terminal/host_paths.h"
+#include "host/terminal/settings.h"
+#include "host/terminal/sysop_commands.h"
+
+namespace {
+
+// Reads the settings and maps the drives for a sysop command.
+bool PrepareSysop(const std::string& settingsPath, Settings& settings, dos::Machine& machine,
+                  std::string& error) {
+  if (!LoadSettings(settingsPath, settings, error) || !MapDrives(settings, machine, error))
+    return false;
+  dos::SetCurrent(&machine);
+  return true;
+}
+
+int Fail(const std::string& reason) {
+  std::cerr << "bbshost: " << reason << "\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "bbshost runs the upload checker module for one caller.\n\n"
+      "  bbshost --config FILE (--dropfile FILE | --local --user NAME) [--alias NAME]\n"
+      "          [--node N] [--baud N] MODULE [MODULE-ARGUMENTS...]\n"
+      "  bbshost --config FILE messages AREA [NUMBER] | users | index [NAME]\n"
+      "          | areas [NUMBER NAME DIRECTORY]",
+      "bbshost"};
+  CallerRunRequest request;
+  bool local = false;
+  app.add_option("--config", request.settingsPath, "The settings file (TOML)")->required();
+  auto* dropOption =
+      app.add_option("--dropfile", request.dropFile, "The caller's DOOR32.SYS drop file");
+  auto* localOption = app.add_flag("--local", local, "A local caller at the console (0 baud)");
+  localOption->excludes(dropOption);
+  app.add_option("--user", request.user, "The local caller's name");
+  app.add_option("--alias", request.alias, "The caller's alias");
+  app.add_option("--node", request.node, "The node number (default 1)")
+      ->check(CLI::Range(1, 65535));
+  app.add_option("--baud", request.baud, "The connection speed (default: from the drop file, 0)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("MODULE", request.modulePath, "The module's shared object");
+  app.prefix_command();
+  app.footer(
+      "MODULE-ARGUMENTS (such as /A7) go to the module's entry. Exit status 0 after the\n"
+      "module returned; non-zero with a reason for a settings, drop file or module error.");
+
+  int area = 0;
+  long number = 0;
+  auto* messages = app.add_subcommand("messages", "List the messages of an area, or read one");
+  messages->add_option("AREA", area, "The message area number")->required();
+  messages->add_option("NUMBER", number, "The message to read");
+  auto* users = app.add_subcommand("users", "Show the user base");
+  std::string indexName;
+  auto* index = app.add_subcommand("index", "List FILESIDX.PB, or find a name in it");
+  index->add_option("NAME", indexName, "The file name to find");
+  int areaNumber = 0;
+  std::string areaName, areaDir;
+  auto* areas = app.add_subcommand("areas", "List the file areas of FILECFG.PRO, or define one");
+  auto* areaOption = areas->add_option("NUMBER", areaNumber, "The area to define");
+  areas->add_option("NAME", areaName, "Its name");
+  areas->add_option("DIRECTORY", areaDir, "Its file directory, a DOS path");
+  app.require_subcommand(0, 1);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  std::string error;
+  if (app.got_subcommand(messages) || app.got_subcommand(users) || app.got_subcommand(index) ||
+      app.got_subcommand(areas)) {
+    Settings settings;
+    dos::Machine machine;
+    if (!PrepareSysop(request.settingsPath, settings, machine, error)) return Fail(error);
+    int result = 0;
+    if (app.got_subcommand(messages))
+      result = ListMessages(settings, machine, area, number, std::cout, error);
+    else if (app.got_subcommand(users))
+      result = ListUsers(settings, machine, std::cout, error);
+    else if (app.got_subcommand(index))
+      result = ListFileIndex(settings, indexName, std::cout, error);
+    else if (areaOption->count() == 0)
+      result = ListFileAreas(settings, std::cout, error);
+    else if (areaName.empty() || areaDir.empty())
+      return Fail("areas NUMBER NAME DIRECTORY defines an area");
+    else
+      result = DefineFileArea(settings, areaNumber, areaName, areaDir, std::cout, error);
+    return result == 0 ? 0 : Fail(error);
+  }
+
+  if (request.modulePath.empty()) return Fail("no MODULE named (see --help)");
+  if (!local && request.dropFile.empty()) return Fail("either --dropfile or --local is needed");
+  if (local && request.user.empty()) return Fail("--local needs --user NAME");
+  request.moduleArguments = app.remaining();
+  int result = RunCaller(request, error);
+  if (result != 0) return Fail(error);
+  return 0;
+}

@@ -1,0 +1,147 @@
+// One run of bbshost; see caller_run.h.
+#include "host/terminal/caller_run.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "host/host.h"
+#include "host/terminal/drop_file.h"
+#include "host/terminal/host_paths.h"
+#include "host/terminal/settings.h"
+#include "host/terminal/terminal_host.h"
+#include "host/terminal/user_base.h"
+
+namespace {
+
+void CopyField(char* field, size_t size, const std::string& text) {
+  std::strncpy(field, text.c_str(), size - 1);
+  field[size - 1] = '\0';
+}
+
+void SetWhenAbsent(const char* name, const std::string& value) {
+  if (!std::getenv(name)) setenv(name, value.c_str(), 1);
+}
+
+struct Caller {
+  std::string name, alias, port;
+  long baud = 0;
+  int node = 1;
+};
+
+bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& error) {
+  if (!request.dropFile.empty()) {
+    DropFile drop;
+    if (!ReadDropFile(request.dropFile, drop, error)) return false;
+    caller.name = drop.realName;
+    caller.alias = drop.alias;
+    caller.baud = drop.commType == 0 ? 0 : drop.baudRate;
+    caller.node = drop.node;
+    caller.port = drop.commType == 0 ? "0" : std::to_string(drop.handle);
+  } else {
+    if (request.user.empty() || request.user.size() > 35) {
+      error = "--local needs --user with a name of at most 35 characters";
+      return false;
+    }
+    caller.name = request.user;
+    caller.alias = request.user;
+    caller.node = request.node;
+    caller.port = "0";
+  }
+  if (!request.alias.empty()) caller.alias = request.alias;
+  if (caller.alias.size() > 35) {
+    error = "the alias is longer than 35 characters";
+    return false;
+  }
+  if (request.baud >= 0) caller.baud = request.baud;
+  if (request.node != 1 || request.dropFile.empty()) caller.node = request.node;
+  return true;
+}
+
+}  // namespace
+
+int RunCaller(const CallerRunRequest& request, std::string& error) {
+  Settings settings;
+  if (!LoadSettings(request.settingsPath, settings, error)) return 2;
+  Caller caller;
+  if (!ReadCaller(request, caller, error)) return 2;
+
+  dos::Machine machine;
+  if (!SetUpMachine(settings, machine, error)) return 2;
+  dos::SetCurrent(&machine);
+
+  int logFd =
+      open(HostLogPath(settings, machine).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (logFd < 0) {
+    error = "cannot open the host's log " + HostLogPath(settings, machine);
+    return 2;
+  }
+  UserBase users;
+  UserCounters before;
+  if (!users.Open(UserBasePath(settings, machine), error) ||
+      !users.Fetch(caller.name, caller.alias, before, error)) {
+    close(logFd);
+    return 2;
+  }
+
+  void* module = dlopen(request.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!module) {
+    error = std::string("cannot load module: ") + dlerror();
+    close(logFd);
+    return 3;
+  }
+  auto entry = reinterpret_cast<UpsieveEntryFunction>(dlsym(module, "UpsieveEntry"));
+  if (!entry) {
+    error = "module " + request.modulePath + " has no UpsieveEntry";
+    dlclose(module);
+    close(logFd);
+    return 3;
+  }
+
+  std::string systemDir = machine.FullPath(settings.system);
+  if (systemDir.empty()) systemDir = settings.system;
+  if (systemDir.back() == '\\') systemDir.pop_back();
+  SetWhenAbsent("PBNODE", std::to_string(caller.node));
+  SetWhenAbsent("PBPORT", caller.port);
+  SetWhenAbsent("PROBOARD", systemDir);
+
+  TerminalHost host(settings, machine, request.inFd, request.outFd, logFd);
+  CopyField(host.user.name, sizeof host.user.name, caller.name);
+  CopyField(host.user.alias, sizeof host.user.alias, caller.alias);
+  host.user.uploads = static_cast<int32_t>(before.uploads);
+  host.user.uploadKb = static_cast<int32_t>(before.uploadKb);
+  CopyField(host.system.sysopName, sizeof host.system.sysopName, settings.sysop);
+  CopyField(host.system.directory, sizeof host.system.directory, systemDir + "\\");
+  host.services().baudRate = static_cast<BaudRate>(caller.baud);
+  host.Log("node " + std::to_string(caller.node) + ": " + caller.name + " at " +
+           std::to_string(caller.baud) + " baud runs " + request.modulePath);
+
+  // The module's own messages on stderr would land on the caller's screen.
+  if (isatty(2) && logFd >= 0) dup2(logFd, 2);
+  InstallHangupHandlers();
+  host.input().EnterRawMode();
+
+  std::vector<std::string> arguments{request.modulePath};
+  arguments.insert(arguments.end(), request.moduleArguments.begin(), request.moduleArguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int how = entry(&host.services(), static_cast<int>(arguments.size()), argv.data());
+
+  host.Flush();
+  host.input().Restore();
+  host.Log(how == kEntryCallerGone ? "the caller hung up" : "module returned");
+  int64_t addedUploads = host.user.uploads - before.uploads;
+  int64_t addedKb = host.user.uploadKb - before.uploadKb;
+  std::string counterError;
+  if ((addedUploads != 0 || addedKb != 0) &&
+      !users.AddCounters(caller.name, addedUploads, addedKb, counterError))
+    host.Log(counterError);
+  // The module stays loaded: objects it registered for exit must find it.
+  close(logFd);
+  return 0;
+}

@@ -1,0 +1,159 @@
+// Reading bbshost's TOML settings; see settings.h.
+#include "host/terminal/settings.h"
+
+#include <toml++/toml.h>
+
+#include <cctype>
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool ReadString(const toml::table& table, const char* key, std::string& out, std::string& error,
+                const char* section) {
+  const toml::node* node = table.get(key);
+  if (!node) return true;
+  if (auto value = node->value<std::string>()) {
+    out = *value;
+    return true;
+  }
+  error = std::string("[") + section + "] " + key + " must be a text";
+  return false;
+}
+
+bool ReadDrives(const toml::table& root, Settings& settings, std::string& error) {
+  const toml::table* drives = root["drives"].as_table();
+  if (!drives || drives->empty()) {
+    error = "[drives] maps no drive letter";
+    return false;
+  }
+  for (auto&& [key, node] : *drives) {
+    std::string letter = Upper(std::string(key.str()));
+    auto dir = node.value<std::string>();
+    if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z' || !dir) {
+      error = "[drives] " + std::string(key.str()) + " must be a drive letter with a directory";
+      return false;
+    }
+    settings.drives.emplace_back(letter[0], *dir);
+  }
+  return true;
+}
+
+bool ReadPrograms(const toml::table& root, Settings& settings, std::string& error) {
+  const toml::table* programs = root["programs"].as_table();
+  if (!programs) return true;
+  for (auto&& [key, node] : *programs) {
+    std::string name = Upper(std::string(key.str()));
+    ProgramEntry entry;
+    if (auto command = node.value<std::string>()) {
+      entry.command = *command;
+    } else if (const toml::table* t = node.as_table()) {
+      entry.command = (*t)["command"].value_or(std::string());
+      entry.dos = (*t)["dos"].value_or(false);
+    }
+    if (entry.command.empty()) {
+      error = "[programs] " + std::string(key.str()) + " names no command";
+      return false;
+    }
+    settings.programs[name] = entry;
+  }
+  return true;
+}
+
+bool ReadMessages(const toml::table& root, Settings& settings, std::string& error) {
+  const toml::table* messages = root["messages"].as_table();
+  if (!messages) return true;
+  for (auto&& [key, node] : *messages) {
+    std::string number(key.str());
+    auto base = node.value<std::string>();
+    char* end = nullptr;
+    long area = std::strtol(number.c_str(), &end, 10);
+    if (number.empty() || *end != '\0' || area < 1 || area > 32767 || !base) {
+      error = "[messages] " + number + " must be an area number with a message base";
+      return false;
+    }
+    settings.messages[static_cast<int>(area)] = *base;
+  }
+  return true;
+}
+
+bool ReadTerminal(const toml::table& root, Settings& settings, std::string& error) {
+  const toml::table* terminal = root["terminal"].as_table();
+  if (!terminal) return true;
+  std::string charset = (*terminal)["charset"].value_or(std::string("cp437"));
+  if (charset == "utf8" || charset == "utf-8" || charset == "UTF-8")
+    settings.utf8 = true;
+  else if (charset != "cp437") {
+    error = "[terminal] charset must be \"cp437\" or \"utf8\"";
+    return false;
+  }
+  if (const toml::node* node = terminal->get("colors")) {
+    const toml::array* colors = node->as_array();
+    if (!colors || colors->size() != 7) {
+      error = "[terminal] colors must list seven PC attributes";
+      return false;
+    }
+    for (size_t i = 0; i < 7; ++i) {
+      auto value = (*colors)[i].value<int64_t>();
+      if (!value || *value < 0 || *value > 255) {
+        error = "[terminal] colors must list seven PC attributes";
+        return false;
+      }
+      settings.textColors[i + 1] = static_cast<uint8_t>(*value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    error = path + ": " + std::string(e.description());
+    if (e.source().begin.line) error += " (line " + std::to_string(e.source().begin.line) + ")";
+    return false;
+  }
+  if (!ReadDrives(root, settings, error)) return false;
+  const toml::table empty;
+  const toml::table* host = root["host"].as_table();
+  if (!host) host = &empty;
+  for (auto [key, field] :
+       {std::pair{"home", &settings.home}, std::pair{"system", &settings.system},
+        std::pair{"sysop", &settings.sysop}, std::pair{"text", &settings.text},
+        std::pair{"users", &settings.users}, std::pair{"log", &settings.log}}) {
+    if (!ReadString(*host, key, *field, error, "host")) return false;
+  }
+  if (settings.home.empty() || settings.system.empty()) {
+    error = "[host] home and system must name DOS directories";
+    return false;
+  }
+  if (settings.sysop.size() > 35) {
+    error = "[host] sysop is longer than 35 characters";
+    return false;
+  }
+  if (settings.text.empty()) settings.text = settings.system + "\\TEXT";
+  if (const toml::node* factor = host->get("pause_factor")) {
+    auto value = factor->value<double>();
+    if (!value || *value < 0) {
+      error = "[host] pause_factor must be a number of 0 or more";
+      return false;
+    }
+    settings.pauseFactor = *value;
+  }
+  if (const toml::node* limit = root.at_path("limits.program_seconds").node()) {
+    auto value = limit->value<int64_t>();
+    if (!value || *value < 0) {
+      error = "[limits] program_seconds must be a whole number of 0 or more";
+      return false;
+    }
+    settings.programSeconds = static_cast<int>(*value);
+  }
+  return ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
+         ReadTerminal(root, settings, error);
+}

@@ -1,0 +1,32 @@
+// bbshost's settings: one TOML file with the drive map, the host's
+// directories, the message areas, the program map, terminal options and
+// limits for outside programs.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/terminal/program_runner.h"
+
+struct Settings {
+  std::vector<std::pair<char, std::string>> drives;  // letter, host directory
+  std::string home;                                  // DOS directory the module starts in
+  std::string system;                                // DOS directory of the host's system files
+  std::string sysop = "Sysop";
+  std::string text;   // DOS directory of host screens; default system\TEXT
+  std::string users;  // host path of the user base; default in the system directory
+  std::string log;    // host path of the host's log; default BBSHOST.LOG there
+  double pauseFactor = 1.0;
+  std::map<int, std::string> messages;  // area number, JAM base as a DOS path
+  ProgramMap programs;
+  bool utf8 = false;
+  // The caller's colours 1 to 7 as PC attributes (index 0 unused).
+  uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
+  int programSeconds = 0;  // time limit per outside program, 0 for none
+};
+
+// Reads the settings; false with a one-line reason in `error`.
+bool LoadSettings(const std::string& path, Settings& settings, std::string& error);

@@ -1,0 +1,151 @@
+// Reading bbshost's settings and the DOOR32.SYS drop file.
+#include "host/terminal/settings.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "host/terminal/drop_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/settings_test.XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  fs::path dir_;
+};
+
+using SettingsTest = FileFixture;
+using DropFileTest = FileFixture;
+
+TEST_F(SettingsTest, ReadsEveryKey) {
+  std::string path = Write("bbs.toml", R"(
+[drives]
+C = "/srv/bbs/c"
+d = "/srv/bbs/d"
+[host]
+home = 'C:\UPSIEVE'
+system = 'C:\PB'
+sysop = "Sysop Name"
+users = "/srv/bbs/users.sqlite"
+pause_factor = 0
+[messages]
+1 = 'C:\PB\MSG\SYSOP'
+[programs]
+PKZIP = "zip"
+arj = "arj -y"
+PURG_SIV = { command = "purg_siv", dos = true }
+[terminal]
+charset = "utf8"
+colors = [1, 2, 3, 4, 5, 6, 0x1F]
+[limits]
+program_seconds = 600
+)");
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettings(path, s, error)) << error;
+  ASSERT_EQ(s.drives.size(), 2u);
+  EXPECT_EQ(s.drives[0], (std::pair<char, std::string>{'C', "/srv/bbs/c"}));
+  EXPECT_EQ(s.drives[1].first, 'D');
+  EXPECT_EQ(s.home, "C:\\UPSIEVE");
+  EXPECT_EQ(s.system, "C:\\PB");
+  EXPECT_EQ(s.text, "C:\\PB\\TEXT");
+  EXPECT_EQ(s.sysop, "Sysop Name");
+  EXPECT_EQ(s.users, "/srv/bbs/users.sqlite");
+  EXPECT_EQ(s.pauseFactor, 0.0);
+  EXPECT_EQ(s.messages.at(1), "C:\\PB\\MSG\\SYSOP");
+  EXPECT_EQ(s.programs.at("PKZIP").command, "zip");
+  EXPECT_EQ(s.programs.at("ARJ").command, "arj -y");
+  EXPECT_TRUE(s.programs.at("PURG_SIV").dos);
+  EXPECT_FALSE(s.programs.at("PKZIP").dos);
+  EXPECT_TRUE(s.utf8);
+  EXPECT_EQ(s.textColors[1], 1);
+  EXPECT_EQ(s.textColors[7], 0x1F);
+  EXPECT_EQ(s.programSeconds, 600);
+}
+
+TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
+  const char* base = "[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n";
+  struct Case {
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n", "[drives]"},
+      {"[drives]\nCC = \"/x\"\n", "drive letter"},
+      {"[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\n", "home and system"},
+      {"[drives]\nC = \"/x\"\n[host]\nhome = 1\nsystem = 'C:\\PB'\n", "home must be a text"},
+      {"[messages]\nx = 'C:\\M'\n", "area number"},
+      {"[programs]\nZIP = { dos = true }\n", "names no command"},
+      {"[terminal]\ncharset = \"latin1\"\n", "charset"},
+      {"[terminal]\ncolors = [1, 2]\n", "seven"},
+      {"[limits]\nprogram_seconds = -1\n", "program_seconds"},
+      {"[host\n", "line"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string text = c.text;
+    if (text.rfind("[drives]", 0) != 0 && text.rfind("[host]", 0) != 0) text = base + text;
+    Settings s;
+    std::string error;
+    EXPECT_FALSE(LoadSettings(Write("bad.toml", text), s, error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+  Settings s;
+  std::string error;
+  EXPECT_FALSE(LoadSettings((dir_ / "missing.toml").string(), s, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(DropFileTest, ReadsDoor32Sys) {
+  std::string path = Write("DOOR32.SYS",
+                           "2\r\n5\r\n38400\r\nOur BBS 1.0\r\n12\r\nJoe Caller\r\nJoey\r\n"
+                           "100\r\n60\r\n1\r\n3\r\n");
+  DropFile drop;
+  std::string error;
+  ASSERT_TRUE(ReadDropFile(path, drop, error)) << error;
+  EXPECT_EQ(drop.commType, 2);
+  EXPECT_EQ(drop.handle, 5);
+  EXPECT_EQ(drop.baudRate, 38400);
+  EXPECT_EQ(drop.bbsName, "Our BBS 1.0");
+  EXPECT_EQ(drop.userRecord, 12);
+  EXPECT_EQ(drop.realName, "Joe Caller");
+  EXPECT_EQ(drop.alias, "Joey");
+  EXPECT_EQ(drop.securityLevel, 100);
+  EXPECT_EQ(drop.minutesLeft, 60);
+  EXPECT_EQ(drop.emulation, 1);
+  EXPECT_EQ(drop.node, 3);
+}
+
+TEST_F(DropFileTest, RefusesBrokenFiles) {
+  const char* cases[] = {
+      "2\n5\n38400\n",                                     // too short
+      "2\nfive\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n1\n",  // handle not a number
+      "7\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n1\n",     // comm type
+      "2\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n0\n",     // node 0
+      "2\n5\n38400\nBBS\n1\n\nJoe\n10\n60\n1\n1\n",        // no name
+      "2\n5\n38400\nBBS\n1\nA name far longer than thirty-five characters\nJ\n10\n60\n1\n1\n",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    DropFile drop;
+    std::string error;
+    EXPECT_FALSE(ReadDropFile(Write("D.SYS", text), drop, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+// The host services of bbshost; see terminal_host.h.
+#include "host/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "dos/dos.h"
+#include "host/terminal/line_input.h"
+#include "host/terminal/message_store.h"
+#include "host/terminal/program_runner.h"
+#include "host/terminal/screens.h"
+
+namespace {
+
+TerminalHost& Self(void* context) { return *static_cast<TerminalHost*>(context); }
+
+// Output is sent at the latest when this much is waiting.
+constexpr size_t kFlushAt = 4096;
+
+}  // namespace
+
+TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int inFd, int outFd,
+                           int logFd)
+    : settings_(settings),
+      machine_(machine),
+      input_(inFd),
+      output_(outFd, settings.utf8, settings.textColors),
+      logFd_(logFd) {
+  HostServices& s = services_;
+  s.context = this;
+  s.print = [](void* c, const char* text) { Self(c).Print(text); };
+  s.setColor = [](void* c, uint8_t attribute) { Self(c).output().SetColor(attribute); };
+  s.setTextColor = [](void* c, int color) { Self(c).output().SetTextColor(color); };
+  s.gotoXY = [](void* c, int column, int row) { Self(c).output().GotoXY(column, row); };
+  s.getKey = [](void* c) { return Self(c).GetKey(); };
+  s.waitKey = [](void* c) { return Self(c).WaitKey(); };
+  s.askYesNo = [](void* c, int defaultYes) { return Self(c).AskYesNo(defaultYes); };
+  s.inputLine = [](void* c, char* buffer, int maxLength, int mode) {
+    Self(c).InputLine(buffer, maxLength, mode);
+  };
+  s.pause = [](void* c, uint32_t ms) { Self(c).Pause(ms); };
+  s.showScreen = [](void* c, const char* name) { Self(c).ShowScreen(name); };
+  s.msgTextStart = [](void* c, const char* text) { Self(c).messageText_ = text ? text : ""; };
+  s.msgTextAdd = [](void* c, const char* text) {
+    if (text) Self(c).messageText_ += text;
+  };
+  s.postMessage = [](void* c, const char* from, const char* to, const char* subject, int16_t area,
+                     int isPrivate) { Self(c).PostMessage(from, to, subject, area, isPrivate); };
+  s.menuFunction = [](void* c, int function, const char* data) {
+    Self(c).MenuFunction(function, data);
+  };
+  s.runResult = [](void* c) { return Self(c).lastResult_; };
+  s.preTransfer = [](void* c) { Self(c).PreTransfer(); };
+  s.postTransfer = [](void* c) { Self(c).PostTransfer(); };
+  s.callerGone = [](void* c) { return Self(c).CallerGone() ? 1 : 0; };
+  s.user = &user;
+  s.system = &system;
+  s.dos = &machine_;
+}
+
+bool TerminalHost::CallerGone() { return input_.Gone(); }
+
+void TerminalHost::Log(const std::string& text) {
+  if (logFd_ < 0) return;
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+  std::string line = stamp + text + "\n";
+  if (write(logFd_, line.data(), line.size()) < 0) {
+    // Nothing to be done about a log that cannot be written.
+  }
+}
+
+void TerminalHost::Print(const char* text) {
+  if (!text) return;
+  output_.Print(text);
+  if (output_.pending() >= kFlushAt) Flush();
+}
+
+void TerminalHost::Flush() {
+  if (!output_.Flush() && !hungUp_) input_.MarkGone();
+}
+
+bool TerminalHost::ReadingAfterHangUp() {
+  // Nobody is left to answer: the run ends as for a caller who hung up.
+  if (hungUp_) input_.MarkGone();
+  return hungUp_;
+}
+
+int TerminalHost::GetKey() {
+  Flush();
+  if (ReadingAfterHangUp()) return 0;
+  int key = input_.ReadKey(0);
+  return key < 0 ? 0 : key;
+}
+
+int TerminalHost::WaitKey() {
+  Flush();
+  if (ReadingAfterHangUp()) return 0;
+  int key = input_.ReadKey(-1);
+  return key < 0 ? 0 : key;
+}
+
+int TerminalHost::AskYesNo(int defaultYes) {
+  Flush();
+  if (ReadingAfterHangUp()) return 0;
+  return ReadYesNo([this] { return input_.ReadKey(-1); }, output_, defaultYes != 0) ? 1 : 0;
+}
+
+void TerminalHost::InputLine(char* buffer, int maxLength, int mode) {
+  buffer[0] = '\0';
+  Flush();
+  if (ReadingAfterHangUp()) return;
+  if (maxLength < 0) maxLength = 0;
+  std::string line = ReadInputLine([this] { return input_.ReadKey(-1); }, output_, maxLength, mode);
+  std::memcpy(buffer, line.data(), line.size());
+  buffer[line.size()] = '\0';
+}
+
+void TerminalHost::Pause(uint32_t milliseconds) {
+  Flush();
+  double wanted = milliseconds * settings_.pauseFactor;
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (input_.Gone()) return;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    double passed = (now.tv_sec - start.tv_sec) * 1000.0 + (now.tv_nsec - start.tv_nsec) / 1e6;
+    if (passed >= wanted) return;
+    double step = wanted - passed < 50 ? wanted - passed : 50;
+    timespec sleep{0, static_cast<long>(step * 1e6)};
+    nanosleep(&sleep, nullptr);
+  }
+}
+
+void TerminalHost::ShowScreen(const char* name) {
+  HostScreen screen;
+  if (!name || !LoadHostScreen(settings_.text, name, screen)) return;
+  if (screen.ansi)
+    output_.PrintScreen(screen.bytes);
+  else
+    output_.Print(screen.bytes);
+  Flush();
+}
+
+void TerminalHost::PostMessage(const char* from, const char* to, const char* subject, int16_t area,
+                               int isPrivate) {
+  OutgoingMessage message;
+  message.from = from ? from : "";
+  message.to = to ? to : "";
+  message.subject = subject ? subject : "";
+  message.area = area;
+  message.isPrivate = isPrivate != 0;
+  message.body = messageText_;
+  std::string error;
+  if (StoreMessage(settings_.messages, machine_, message, error))
+    Log("message to " + message.to + " in area " + std::to_string(area));
+  else
+    Log("message to " + message.to + " lost: " + error);
+}
+
+void TerminalHost::MenuFunction(int function, const char* data) {
+  if (function == 9) {
+    HangUp();
+    return;
+  }
+  if (function != 7) {
+    Log("menu function " + std::to_string(function) + " is not offered");
+    return;
+  }
+  Flush();
+  RunOptions options;
+  options.timeLimitSeconds = settings_.programSeconds;
+  options.logFd = logFd_;
+  if (inTransfer_ && !hungUp_) {
+    options.inputFd = input_.fd();
+    options.outputFd = output_.fd();
+    options.errorFd = logFd_;
+    options.foregroundTerminal = true;
+  } else {
+    options.outputFd = logFd_;
+  }
+  Log("menu line: " + std::string(data ? data : ""));
+  lastResult_ = RunProgramLine(data ? data : "", machine_, settings_.programs, options);
+  if (inTransfer_) input_.EnterRawMode();
+}
+
+void TerminalHost::PreTransfer() {
+  Flush();
+  inTransfer_ = true;
+}
+
+void TerminalHost::PostTransfer() {
+  inTransfer_ = false;
+  input_.EnterRawMode();
+}
+
+void TerminalHost::HangUp() {
+  if (hungUp_) return;
+  output_.Flush();
+  int in = input_.fd(), out = output_.fd();
+  struct stat st;
+  if (isatty(out)) {
+    // Back to the line's own mode, then speed 0: a modem line drops carrier.
+    input_.Restore();
+    termios mode;
+    if (tcgetattr(out, &mode) == 0) {
+      mode.c_cflag |= HUPCL;
+      cfsetospeed(&mode, B0);
+      cfsetispeed(&mode, B0);
+      tcsetattr(out, TCSANOW, &mode);
+    }
+  } else if (fstat(out, &st) == 0 && S_ISSOCK(st.st_mode)) {
+    shutdown(out, SHUT_RDWR);
+  }
+  // Let go of every descriptor of the connection, so its other end sees the
+  // end of the call now and not when this process ends.
+  int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    for (int fd : {in, out, 2}) {
+      if (fd == 2 && !isatty(2)) continue;
+      dup2(fd == 2 && logFd_ >= 0 ? logFd_ : null, fd);
+    }
+    close(null);
+  }
+  hungUp_ = true;
+  output_.Discard();
+  Log("call ended by the module");
+}

@@ -1,0 +1,64 @@
+// The host services of bbshost for one caller on one connection: the table
+// the module's entry gets, filled with the terminal, the program runner, the
+// host screens, the message bases and the hang-up.
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+#include "host/terminal/settings.h"
+#include "host/terminal/terminal_input.h"
+#include "host/terminal/terminal_output.h"
+
+namespace dos {
+class Machine;
+}
+
+class TerminalHost {
+ public:
+  // `inFd`/`outFd` are the caller's connection; `logFd` the host's log.
+  TerminalHost(const Settings& settings, dos::Machine& machine, int inFd, int outFd, int logFd);
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // The table for the module; user, system and baud rate point at this host.
+  HostServices& services() { return services_; }
+  UserRecord user;
+  SystemConfig system;
+
+  TerminalInput& input() { return input_; }
+  TerminalOutput& output() { return output_; }
+  bool CallerGone();
+  // Writes a line to the host's log, with the time.
+  void Log(const std::string& text);
+
+  // The services, one member each.
+  void Print(const char* text);
+  int GetKey();
+  int WaitKey();
+  int AskYesNo(int defaultYes);
+  void InputLine(char* buffer, int maxLength, int mode);
+  void Pause(uint32_t milliseconds);
+  void ShowScreen(const char* name);
+  void PostMessage(const char* from, const char* to, const char* subject, int16_t area,
+                   int isPrivate);
+  void MenuFunction(int function, const char* data);
+  void PreTransfer();
+  void PostTransfer();
+  void HangUp();
+  // Sends the waiting output; a connection that takes no more is a hang-up.
+  void Flush();
+
+ private:
+  bool ReadingAfterHangUp();
+  const Settings& settings_;
+  dos::Machine& machine_;
+  TerminalInput input_;
+  TerminalOutput output_;
+  int logFd_;
+  bool inTransfer_ = false;
+  bool hungUp_ = false;
+  int lastResult_ = 0;
+  std::string messageText_;
+  HostServices services_;
+};

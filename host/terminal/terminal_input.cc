@@ -1,0 +1,124 @@
+// Terminal input; see terminal_input.h.
+#include "host/terminal/terminal_input.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+volatile sig_atomic_t gHangup = 0;
+
+// The tty mode to restore; kept where signal handlers and atexit reach it.
+struct SavedMode {
+  int fd = -1;
+  bool saved = false;
+  termios mode{};
+} gSaved;
+
+void RestoreSaved() {
+  if (gSaved.saved) tcsetattr(gSaved.fd, TCSAFLUSH, &gSaved.mode);
+}
+
+void OnHangup(int) {
+  gHangup = 1;
+  RestoreSaved();
+}
+
+void OnFatal(int sig) {
+  RestoreSaved();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+}  // namespace
+
+bool HangupSignalled() { return gHangup != 0; }
+
+void InstallHangupHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnHangup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocked read or wait comes back
+  sigaction(SIGHUP, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) signal(sig, OnFatal);
+}
+
+TerminalInput::TerminalInput(int fd) : fd_(fd) {}
+
+TerminalInput::~TerminalInput() { Restore(); }
+
+void TerminalInput::EnterRawMode() {
+  if (!isatty(fd_)) return;
+  termios mode;
+  if (tcgetattr(fd_, &mode) != 0) return;
+  if (!gSaved.saved) {
+    gSaved.fd = fd_;
+    gSaved.mode = mode;
+    gSaved.saved = true;
+    std::atexit(RestoreSaved);
+  }
+  cfmakeraw(&mode);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  tcsetattr(fd_, TCSANOW, &mode);
+}
+
+void TerminalInput::Restore() {
+  if (gSaved.saved && gSaved.fd == fd_) tcsetattr(fd_, TCSADRAIN, &gSaved.mode);
+}
+
+bool TerminalInput::Gone() {
+  if (gone_ || gHangup) return gone_ = true;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+    gone_ = true;
+  return gone_;
+}
+
+int TerminalInput::ReadKey(int timeoutMs) {
+  for (;;) {
+    if (gone_ || gHangup) {
+      gone_ = true;
+      return -1;
+    }
+    // Wait in slices, so that a hang-up signal is seen at once.
+    int slice = timeoutMs < 0 || timeoutMs > 200 ? 200 : timeoutMs;
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, slice);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      gone_ = true;
+      return -1;
+    }
+    if (ready == 0) {
+      if (timeoutMs >= 0) {
+        timeoutMs -= slice;
+        if (timeoutMs <= 0) return 0;
+      }
+      continue;
+    }
+    unsigned char c;
+    ssize_t n = read(fd_, &c, 1);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      gone_ = true;
+      return -1;
+    }
+    if (afterCr_ && (c == '\n' || c == '\0')) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = c == '\r';
+    return c;
+  }
+}

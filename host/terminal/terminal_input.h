@@ -1,0 +1,36 @@
+// Keys from the caller's connection: raw mode on a tty (no echo, no line
+// buffering, no signals from keys), restored on every way out, and the end of
+// the connection noticed (end of input, a hang-up signal).
+#pragma once
+
+class TerminalInput {
+ public:
+  explicit TerminalInput(int fd);
+  ~TerminalInput();
+
+  // Puts a tty into raw mode and arranges for it to be restored at exit and
+  // on fatal signals; nothing for other connections.
+  void EnterRawMode();
+  // Gives the tty its original mode back (again raw with EnterRawMode).
+  void Restore();
+
+  // A key within `timeoutMs` (-1 waits for ever): the byte, 0 when none came,
+  // -1 when the caller is gone. A line feed or NUL right after a carriage
+  // return is the same Enter and is skipped.
+  int ReadKey(int timeoutMs);
+  // True when the caller hung up; also polls for a hang-up without reading.
+  bool Gone();
+  // Ends reading: every later read finds the caller gone.
+  void MarkGone() { gone_ = true; }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  bool gone_ = false;
+  bool afterCr_ = false;
+};
+
+// Set by the hang-up signal (and by a terminate signal).
+bool HangupSignalled();
+// Installs the handlers for SIGHUP and SIGTERM, ignores SIGPIPE.
+void InstallHangupHandlers();

@@ -1,0 +1,108 @@
+// Terminal output; see terminal_output.h.
+#include "host/terminal/terminal_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/terminal/cp437.h"
+
+namespace {
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI.
+constexpr int kAnsiColor[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+}  // namespace
+
+std::string AttributeToSgr(uint8_t attribute) {
+  std::string sgr = "\x1b[0";
+  if (attribute & 0x08) sgr += ";1";
+  if (attribute & 0x80) sgr += ";5";
+  sgr += ";3" + std::to_string(kAnsiColor[attribute & 7]);
+  sgr += ";4" + std::to_string(kAnsiColor[(attribute >> 4) & 7]);
+  return sgr + "m";
+}
+
+TerminalOutput::TerminalOutput(int fd, bool utf8, const uint8_t textColors[8])
+    : fd_(fd), utf8_(utf8) {
+  std::memcpy(textColors_, textColors, sizeof textColors_);
+}
+
+void TerminalOutput::SetTextColor(int color) {
+  if (color >= 1 && color <= 7) wanted_ = textColors_[color];
+}
+
+void TerminalOutput::SendColor() {
+  if (sent_ == wanted_) return;
+  buffer_ += AttributeToSgr(wanted_);
+  sent_ = wanted_;
+}
+
+void TerminalOutput::AddChar(uint8_t byte) {
+  if (byte >= 0x80 && utf8_)
+    buffer_ += Cp437ToUtf8(byte);
+  else
+    buffer_ += static_cast<char>(byte);
+}
+
+void TerminalOutput::Print(const std::string& text) {
+  if (discard_) return;
+  uint8_t previous = 0;
+  for (unsigned char c : text) {
+    if (c >= 1 && c <= 7) {
+      SetTextColor(c);
+    } else if (c == 0x0C) {
+      SendColor();
+      buffer_ += "\x1b[2J\x1b[1;1H";
+    } else if (c == '\n') {
+      buffer_ += previous == '\r' ? "\n" : "\r\n";
+    } else if (c == '\r' || c == '\b' || c == '\t') {
+      buffer_ += static_cast<char>(c);
+    } else if (c >= 0x20 || c == 0x1b) {
+      SendColor();
+      AddChar(c);
+    }
+    previous = c;
+  }
+}
+
+void TerminalOutput::PrintScreen(const std::string& bytes) {
+  if (discard_) return;
+  SendColor();
+  for (unsigned char c : bytes) {
+    if (c == 0x1A) break;
+    AddChar(c);
+  }
+  // The screen set colours of its own.
+  sent_ = -1;
+}
+
+void TerminalOutput::Echo(const std::string& text) {
+  if (discard_) return;
+  SendColor();
+  for (unsigned char c : text) {
+    if (c == '\n')
+      buffer_ += "\r\n";
+    else
+      AddChar(c);
+  }
+}
+
+void TerminalOutput::GotoXY(int column, int row) {
+  if (discard_) return;
+  buffer_ += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+}
+
+bool TerminalOutput::Flush() {
+  size_t done = 0;
+  while (done < buffer_.size()) {
+    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      buffer_.clear();
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  return true;
+}

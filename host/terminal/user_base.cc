@@ -1,0 +1,133 @@
+// The user base; see user_base.h.
+#include "host/terminal/user_base.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// Several nodes may write at once: a writer waits this long for the others.
+constexpr int kBusyTimeoutMs = 30000;
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  sqlite3_stmt* get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string Text(sqlite3_stmt* stmt, int column) {
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+}  // namespace
+
+UserBase::~UserBase() { sqlite3_close(db_); }
+
+bool UserBase::Exec(const char* sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = std::string("user base: ") + (message ? message : sqlite3_errmsg(db_));
+  sqlite3_free(message);
+  return false;
+}
+
+bool UserBase::Open(const std::string& path, std::string& error) {
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot open user base " + path + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  // Readers on other nodes do not block a writer.
+  std::string ignored;
+  Exec("PRAGMA journal_mode=WAL", ignored);
+  return Exec(
+      "CREATE TABLE IF NOT EXISTS users ("
+      " name TEXT PRIMARY KEY COLLATE NOCASE,"
+      " alias TEXT NOT NULL DEFAULT '',"
+      " uploads INTEGER NOT NULL DEFAULT 0,"
+      " upload_kb INTEGER NOT NULL DEFAULT 0,"
+      " last_call TEXT NOT NULL DEFAULT '')",
+      error);
+}
+
+bool UserBase::Fetch(const std::string& name, const std::string& alias, UserCounters& out,
+                     std::string& error) {
+  if (!Exec("BEGIN IMMEDIATE", error)) return false;
+  Statement insert(db_,
+                   "INSERT INTO users (name, alias, last_call) VALUES (?1, ?2, datetime('now'))"
+                   " ON CONFLICT(name) DO UPDATE SET alias = ?2, last_call = datetime('now')");
+  Statement select(db_,
+                   "SELECT name, alias, uploads, upload_kb, last_call FROM users WHERE name = ?1");
+  bool ok = insert && select;
+  if (ok) {
+    sqlite3_bind_text(insert.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert.get(), 2, alias.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(insert.get()) == SQLITE_DONE;
+  }
+  if (ok) {
+    sqlite3_bind_text(select.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    ok = sqlite3_step(select.get()) == SQLITE_ROW;
+    if (ok) {
+      out.name = Text(select.get(), 0);
+      out.alias = Text(select.get(), 1);
+      out.uploads = sqlite3_column_int64(select.get(), 2);
+      out.uploadKb = sqlite3_column_int64(select.get(), 3);
+      out.lastCall = Text(select.get(), 4);
+    }
+  }
+  if (!ok) {
+    error = std::string("user base: ") + sqlite3_errmsg(db_);
+    std::string ignored;
+    Exec("ROLLBACK", ignored);
+    return false;
+  }
+  return Exec("COMMIT", error);
+}
+
+bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t uploadKb,
+                           std::string& error) {
+  if (!Exec("BEGIN IMMEDIATE", error)) return false;
+  Statement update(db_,
+                   "UPDATE users SET uploads = uploads + ?2, upload_kb = upload_kb + ?3"
+                   " WHERE name = ?1");
+  bool ok = static_cast<bool>(update);
+  if (ok) {
+    sqlite3_bind_text(update.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update.get(), 2, uploads);
+    sqlite3_bind_int64(update.get(), 3, uploadKb);
+    ok = sqlite3_step(update.get()) == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  }
+  if (!ok) {
+    error = std::string("user base: cannot update ") + name + ": " + sqlite3_errmsg(db_);
+    std::string ignored;
+    Exec("ROLLBACK", ignored);
+    return false;
+  }
+  return Exec("COMMIT", error);
+}
+
+bool UserBase::List(std::vector<UserCounters>& out, std::string& error) {
+  Statement select(db_,
+                   "SELECT name, alias, uploads, upload_kb, last_call FROM users ORDER BY name");
+  if (!select) {
+    error = std::string("user base: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    out.push_back({Text(select.get(), 0), Text(select.get(), 1),
+                   sqlite3_column_int64(select.get(), 2), sqlite3_column_int64(select.get(), 3),
+                   Text(select.get(), 4)});
+  }
+  if (rc != SQLITE_DONE) {
+    error = std::string("user base: ") + sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}

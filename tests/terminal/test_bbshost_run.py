@@ -1,0 +1,154 @@
+"""Whole runs of bbshost: the caller, the module's environment, outside
+programs on the caller's connection, hang-ups, counters, exit statuses and the
+sysop's commands."""
+import os
+import signal
+import struct
+import time
+
+import pexpect
+
+from conftest import BBSHOST, TEST_MODULE, hexed, read_to_end, row_text, screen_of, wait_for
+
+
+def test_caller_and_environment_reach_the_module(bbs, tmp_path):
+    drop = tmp_path / "DOOR32.SYS"
+    drop.write_bytes(b"2\r\n7\r\n57600\r\nOur BBS\r\n3\r\nJane Doe\r\nJD\r\n50\r\n30\r\n1\r\n4\r\n")
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+                                    TEST_MODULE, "whoami"], timeout=20)
+    data = read_to_end(child)
+    assert b"[USER=Jane Doe|JD|0|0|57600|Sysop Name|C:\\PB\\]" in data
+    assert b"[ENV=4|C:\\PB]" in data
+    child = bbs.spawn(["whoami"], extra=["--node", "2", "--alias", "Joey"])
+    assert b"[USER=Joe Caller|Joey|0|0|0|Sysop Name|C:\\PB\\][ENV=2|C:\\PB]" in read_to_end(child)
+
+
+def test_two_runs_add_up_the_counters(bbs):
+    for _ in range(2):
+        child = bbs.spawn(["upload:2:150"])
+        read_to_end(child)
+        assert child.exitstatus == 0
+    listing = bbs.bbshost("users")
+    assert listing.returncode == 0
+    line = [l for l in listing.stdout.splitlines() if l.startswith("Joe Caller")][0]
+    assert line.split()[-4:-2] == ["4", "300"]
+
+
+def test_programs_get_the_connection_only_inside_a_transfer(bbs):
+    settings = bbs.settings(programs='SHOW = "echo"\nREAD3 = "head -c 3"')
+    child = bbs.spawn(["run:*Q*Z*X SHOW not-on-screen", "pre", "run:*Q*Z*X READ3", "post",
+                       "run:*Q*Z*X SHOW.EXE also-not"], settings=settings)
+    child.expect_exact("[RESULT=0]")
+    child.send("abc")
+    data = read_to_end(child)
+    assert b"not-on-screen" not in data and b"also-not" not in data
+    assert b"abc[RESULT=0]" in data
+    log = bbs.read_log()
+    assert "not-on-screen" in log and "also-not" in log
+
+
+def test_unknown_program_gives_a_non_zero_result(bbs):
+    data = read_to_end(bbs.spawn(["run:*Q*Z*X NOSUCH.EXE A B"]))
+    assert b"[RESULT=127]" in data
+
+
+def test_function_9_hangs_up_the_pty(bbs, tmp_path):
+    marker = tmp_path / "after"
+    child = bbs.spawn(["hangup", "sleep:3000", f"marker:{marker}"])
+    start = time.time()
+    read_to_end_or_eof = b""
+    try:
+        while True:
+            read_to_end_or_eof += child.read_nonblocking(4096, timeout=10)
+    except pexpect.EOF:
+        pass
+    # The caller's end saw the hang-up while bbshost still ran.
+    assert time.time() - start < 2.5
+    assert not marker.exists()
+    assert wait_for(marker.exists)
+    child.close()
+    assert child.exitstatus == 0
+
+
+def test_hang_up_ends_the_run_and_keeps_the_counters(bbs, tmp_path):
+    marker = tmp_path / "after"
+    child = bbs.spawn(["upload:1:20", "line:10:0", f"marker:{marker}"], ready=True)
+    child.send("ab")
+    child.expect_exact("ab")
+    child.close(force=False)  # the caller's side of the pty goes away
+    assert wait_for(lambda: "the caller hung up" in bbs.read_log())
+    assert not marker.exists()
+    listing = bbs.bbshost("users").stdout
+    assert [l for l in listing.splitlines() if l.startswith("Joe Caller")][0].split()[-4:-2] == [
+        "1", "20"]
+
+
+def test_hang_up_signal_ends_the_run(bbs, tmp_path):
+    marker = tmp_path / "after"
+    child = bbs.spawn(["line:10:0", f"marker:{marker}"], ready=True)
+    os.kill(child.pid, signal.SIGHUP)
+    child.expect(pexpect.EOF)
+    child.close()
+    assert child.exitstatus == 0
+    assert not marker.exists()
+    assert "the caller hung up" in bbs.read_log()
+
+
+def test_the_terminal_mode_is_restored(bbs):
+    child = bbs.spawn(["line:10:0"], ready=True)
+    assert not child.getecho()  # raw: bbshost echoes itself
+    child.send("x\r")
+    child.expect_exact("[DONE]")
+    read_to_end(child)
+
+
+def test_errors_give_a_one_line_reason_and_non_zero_status(bbs, tmp_path):
+    bad = tmp_path / "bad.toml"
+    bad.write_text("[drives]\n")
+    cases = [
+        (["--config", str(bad), "--local", "--user", "X", TEST_MODULE], "[drives]"),
+        (["--config", bbs.settings(), "--local", "--user", "X", str(tmp_path / "none.so")],
+         "cannot load module"),
+        (["--config", bbs.settings(), "--dropfile", str(tmp_path / "NONE.SYS"), TEST_MODULE],
+         "drop file"),
+        (["--config", bbs.settings(), "--local", TEST_MODULE], "--user"),
+    ]
+    for args, reason in cases:
+        result = __import__("subprocess").run([BBSHOST, *args], capture_output=True, text=True,
+                                              stdin=__import__("subprocess").DEVNULL)
+        assert result.returncode != 0, args
+        assert reason in result.stderr
+        assert len(result.stderr.strip().splitlines()) == 1
+
+
+def test_help_documents_every_option(bbs):
+    result = bbs.bbshost("--help")
+    for option in ("--config", "--dropfile", "--local", "--user", "--alias", "--node", "--baud",
+                   "MODULE", "messages", "users", "index", "areas"):
+        assert option in result.stdout
+
+
+def test_file_areas_are_defined_and_listed(bbs):
+    assert bbs.bbshost("areas", "3", "New uploads", "C:\\FILES\\NEW\\").returncode == 0
+    assert bbs.bbshost("areas", "1", "Sysop", "D:\\SYSOP").returncode == 0
+    with open(f"{bbs.c}/PB/FILECFG.PRO", "rb") as f:
+        data = f.read()
+    assert len(data) == 3 * 266
+    assert data[0:6] == b"Sysop\0"
+    assert data[160:169] == b"D:\\SYSOP\0"
+    assert data[266] == 0
+    assert data[532:544] == b"New uploads\0"
+    assert data[532 + 160:532 + 173] == b"C:\\FILES\\NEW\0"
+    listing = bbs.bbshost("areas").stdout
+    assert "New uploads" in listing and "C:\\FILES\\NEW" in listing
+    assert bbs.bbshost("areas", "0", "X", "C:\\X").returncode != 0
+
+
+def test_file_index_is_listed_and_searched(bbs):
+    with open(f"{bbs.c}/PB/FILESIDX.PB", "wb") as f:
+        for name, area in (("ALPHA.ZIP", 1), ("GAMMA.ZIP", 1), ("BETA.ARJ", 2)):
+            f.write(name.encode().ljust(13, b"\0") + struct.pack("<H", area))
+    listing = bbs.bbshost("index").stdout.splitlines()
+    assert listing[:3] == ["ALPHA.ZIP         1", "GAMMA.ZIP         1", "BETA.ARJ          2"]
+    assert bbs.bbshost("index", "beta.arj").stdout.splitlines() == ["BETA.ARJ          2"]
+    assert "not in the index" in bbs.bbshost("index", "NONE.ZIP").stdout
