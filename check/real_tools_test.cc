@@ -1,0 +1,259 @@
+// The outcomes of the check pipeline once more with the real programs a sysop
+// would configure: Info-ZIP unzip through its adapter, zip, arj, clamscan with
+// a signature file of our own, and PURG_SIV, all run through the terminal
+// host's program runner.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "check/pipeline_fixture.h"
+#include "host/scripted/real_programs.h"
+#include "run/catalogue.h"
+
+namespace checktest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+const std::string kSource = UPSIEVE_TEST_SOURCE_DIR;
+const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg_siv";
+// The text the test signature of contrib/clamav/UPSIEVE.NDB matches.
+const char kInfected[] = "UPSIEVE-TEST-SIGNATURE-7F3A9C";
+
+bool OnPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class RealToolsTest : public PipelineTest {
+ protected:
+  RealToolsTest() {
+    packerTable = {
+        {".ZIP", "PKZIP.EXE", "UNZIP-TO", "-j -q *a c:\\uptest.1\\????????.???", "-O", "-Z"},
+        {".ARJ", "ARJ.EXE", "ARJ-TO", "a -e -y *a c:\\uptest.1\\????????.???", "X", "-Z"},
+    };
+    checkConfig.scanner1 = "CLAMSCAN";
+    checkConfig.scan1Para = "-r --no-summary -d C:\\UPSIEVE\\UPSIEVE.NDB";
+    fs::copy_file(kSource + "/contrib/clamav/UPSIEVE.NDB", HostPath("C:\\UPSIEVE\\UPSIEVE.NDB"));
+    s.WriteFile("C:\\UPSIEVE\\OTHER.NDB", "OtherTestSignature:0:*:5a5a5a5a5a5a5a5a5a5a5a5a\n");
+    s.MakeDirs("C:\\MAKE");
+    s.host.onRun =
+        scripted::RealPrograms(s.host, {{"UNZIP-TO", {kSource + "/contrib/adapters/unzip-to"}},
+                                        {"ARJ-TO", {kSource + "/contrib/adapters/arj-to"}},
+                                        {"PKZIP", {"zip"}},
+                                        {"ARJ", {"arj"}},
+                                        {"CLAMSCAN", {"clamscan"}},
+                                        {"PURG_SIV", {kPurgSiv, true}}});
+  }
+
+  void SetUp() override {
+    for (const char* tool : {"zip", "unzip", "arj", "clamscan"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (access(kPurgSiv.c_str(), X_OK) != 0) GTEST_SKIP() << "PURG_SIV is not built";
+  }
+
+  // Runs a shell command in the host directory of C:\MAKE (test fixtures only).
+  void Shell(const std::string& command) {
+    std::string line = "cd '" + HostPath("C:\\MAKE") + "' && " + command + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0) << command;
+  }
+  void Make(const std::string& name, const std::string& content) {
+    s.WriteFile("C:\\MAKE\\" + name, content);
+  }
+  // Moves an archive made in C:\MAKE into the receive directory.
+  void ReceiveMade(const std::string& made, const std::string& name) {
+    fs::rename(HostPath("C:\\MAKE") + "/" + made, HostPath("C:\\UPLOAD.1") + "/" + name);
+  }
+  // The member names of a ZIP archive, one per line.
+  std::string ZipListing(const std::string& dosPath) {
+    std::string out = HostPath("C:\\MAKE") + "/listing.txt";
+    std::string line = "unzip -Z1 '" + HostPath(dosPath) + "' > '" + out + "' 2>/dev/null";
+    if (std::system(line.c_str()) != 0) return "not a zip archive";
+    return s.ReadFile("C:\\MAKE\\listing.txt");
+  }
+  std::string ZipComment(const std::string& dosPath) {
+    std::string out = HostPath("C:\\MAKE") + "/comment.txt";
+    std::string line = "unzip -z '" + HostPath(dosPath) + "' > '" + out + "' 2>/dev/null";
+    std::system(line.c_str());
+    return s.ReadFile("C:\\MAKE\\comment.txt");
+  }
+
+  // A ZIP upload with a program, a description and an unwanted file.
+  void ReceiveZip(const std::string& programContent = "MZ harmless program") {
+    Make("PROG.EXE", programContent);
+    Make("FILE_ID.DIZ", "Real tools test\r\n second line\r\n");
+    Make("ADVERT.TXT", "buy now");
+    Shell("zip -q MADE.ZIP PROG.EXE FILE_ID.DIZ ADVERT.TXT");
+    ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  }
+
+  bool TestDirEmptyOrGone() {
+    std::error_code error;
+    return !fs::exists(HostPath("C:\\UPTEST.1"), error) || fs::is_empty(HostPath("C:\\UPTEST.1"));
+  }
+};
+
+TEST_F(RealToolsTest, AcceptedZipIsRepackedWithBannerAndListed) {
+  ReceiveZip();
+  CheckUploadedFile("TEST.ZIP", 2048);
+  ASSERT_EQ(rejectReason, RejectNone);
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"),
+            "TEST.ZIP     [00] Real tools test\r\n + second line\r\n");
+  std::string listing = ZipListing("C:\\FILES\\NEW\\TEST.ZIP");
+  EXPECT_THAT(listing, HasSubstr("PROG.EXE"));
+  EXPECT_THAT(listing, HasSubstr("FILE_ID.DIZ"));
+  EXPECT_THAT(listing, Not(HasSubstr("ADVERT.TXT")));
+  EXPECT_THAT(ZipComment("C:\\FILES\\NEW\\TEST.ZIP"), HasSubstr("Our BBS"));
+  EXPECT_EQ(s.host.user.uploads, 1);
+  EXPECT_EQ(s.host.user.uploadKb, 2);
+}
+
+TEST_F(RealToolsTest, AcceptedArjIsRepackedIntoZip) {
+  Make("PROG.EXE", "MZ harmless program");
+  Make("FILE_ID.DIZ", "An ARJ upload\r\n");
+  Shell("arj a -y MADE.ARJ PROG.EXE FILE_ID.DIZ");
+  ReceiveMade("MADE.ARJ", "TEST.ARJ");
+  CheckUploadedFile("TEST.ARJ", 3000);
+  ASSERT_EQ(rejectReason, RejectNone);
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), "TEST.ZIP     [00] An ARJ upload\r\n");
+  EXPECT_THAT(ZipListing("C:\\FILES\\NEW\\TEST.ZIP"), HasSubstr("PROG.EXE"));
+}
+
+TEST_F(RealToolsTest, BrokenArchiveAndUnknownTypeGoToTheBadDirectory) {
+  for (const char* name : {"TEST.ZIP", "TEST.XYZ"}) {
+    SCOPED_TRACE(name);
+    rejectReason = RejectNone;
+    Receive(name);  // bytes that are no archive
+    s.host.AddKeys(" ");
+    CheckUploadedFile(name, 2048);
+    EXPECT_EQ(rejectReason, RejectCannotUnpack);
+    EXPECT_TRUE(s.Exists(std::string("C:\\FILES\\BAD\\") + name));
+    EXPECT_TRUE(BarIs(11, 0x7C));
+  }
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\FILES.BBS"));
+}
+
+TEST_F(RealToolsTest, TooOldOnTheSameDriveIsMovedAndTheTestDirectoryPurged) {
+  Make("OLD.EXE", "MZ old program");
+  Shell("touch -d '1990-06-01 12:00' OLD.EXE && zip -q MADE.ZIP OLD.EXE");
+  ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  s.host.AddKeys(" ");
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectTooOld);
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
+  EXPECT_FALSE(s.Exists("C:\\UPLOAD.1\\TEST.ZIP"));
+  EXPECT_TRUE(TestDirEmptyOrGone());
+}
+
+TEST_F(RealToolsTest, TooOldOnAnotherDriveIsPackedAgainThere) {
+  MapDriveD();
+  checkConfig.badDir = "D:\\BAD\\";
+  Make("OLD.EXE", "MZ old program");
+  Shell("touch -d '1990-06-01 12:00' OLD.EXE && zip -q MADE.ZIP OLD.EXE");
+  ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  s.host.AddKeys(" ");
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectTooOld);
+  EXPECT_FALSE(s.Exists("C:\\UPLOAD.1\\TEST.ZIP"));
+  EXPECT_THAT(ZipListing("D:\\BAD\\TEST.ZIP"), HasSubstr("OLD.EXE"));
+}
+
+TEST_F(RealToolsTest, VirusInPassOne) {
+  ReceiveZip(std::string("MZ ") + kInfected);
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectVirus);
+  EXPECT_TRUE(BarIs(13, 0x7C));
+  EXPECT_EQ(ResultText(), MSG_VIRUS);
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
+  EXPECT_TRUE(TestDirEmptyOrGone());
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\FILES.BBS"));
+}
+
+TEST_F(RealToolsTest, VirusInPassTwo) {
+  checkConfig.scan1Para = "-r --no-summary -d C:\\UPSIEVE\\OTHER.NDB";
+  checkConfig.scanner2 = "CLAMSCAN";
+  checkConfig.scan2Para = "-r --no-summary -d C:\\UPSIEVE\\UPSIEVE.NDB";
+  ReceiveZip(std::string("MZ ") + kInfected);
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectVirus);
+  EXPECT_TRUE(BarIs(13, 0x7A));
+  EXPECT_TRUE(BarIs(15, 0x7C));
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
+}
+
+TEST_F(RealToolsTest, FailedRepack) {
+  packerTable[0].packParams = "-j -q --no-such-option *a c:\\uptest.1\\????????.???";
+  ReceiveZip();
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectRepackFailed);
+  EXPECT_THAT(s.host.screensShown, Contains("SIV__PA"));
+  EXPECT_TRUE(BarIs(17, 0x7C));
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\TEST.ZIP"));
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\FILES.BBS"));
+}
+
+TEST_F(RealToolsTest, UncheckedFileRunsNoProgram) {
+  Receive("README.TXT", 100);
+  s.host.AddLine("Plain text");
+  s.host.AddLine("");
+  CheckUploadedFile("README.TXT", 100);
+  EXPECT_TRUE(s.host.runs.empty());
+  EXPECT_TRUE(s.Exists("C:\\FILES\\NEW\\README.TXT"));
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), "README.TXT   [00] Plain text\r\n");
+}
+
+class RealLinkTest : public RealToolsTest {
+ protected:
+  void ReceiveLinkedDescription(const std::string& programContent) {
+    s.WriteFile("C:\\SECRET\\PASSWD.TXT", "root:SECRET-CONTENT\n");
+    Make("PROG.EXE", programContent);
+    Shell("ln -s '" + HostPath("C:\\SECRET\\PASSWD.TXT") +
+          "' FILE_ID.DIZ && zip -q --symlinks MADE.ZIP PROG.EXE FILE_ID.DIZ");
+    ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  }
+  void ExpectNothingOfTheLinkedFile() {
+    EXPECT_THAT(s.host.output, Not(HasSubstr("SECRET")));
+    EXPECT_THAT(s.host.screen.Text(), Not(HasSubstr("SECRET")));
+    EXPECT_THAT(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), Not(HasSubstr("SECRET")));
+    for (const auto& entry : fs::recursive_directory_iterator(HostPath("C:\\FILES\\NEW"))) {
+      if (!entry.is_regular_file()) continue;
+      EXPECT_THAT(ReadDos(s.host.machine().DosPathOf(entry.path().string())),
+                  Not(HasSubstr("SECRET-CONTENT")))
+          << entry.path();
+    }
+    EXPECT_EQ(s.ReadFile("C:\\SECRET\\PASSWD.TXT"), "root:SECRET-CONTENT\n");
+  }
+};
+
+TEST_F(RealLinkTest, CleanArchiveWithALinkedDescriptionIsAccepted) {
+  ReceiveLinkedDescription("MZ harmless program");
+  s.host.AddLine("Typed by the caller");
+  s.host.AddLine("");
+  CheckUploadedFile("TEST.ZIP", 2048);
+  ASSERT_EQ(rejectReason, RejectNone);
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), "TEST.ZIP     [00] Typed by the caller\r\n");
+  std::string listing = ZipListing("C:\\FILES\\NEW\\TEST.ZIP");
+  EXPECT_THAT(listing, HasSubstr("PROG.EXE"));
+  EXPECT_THAT(listing, Not(HasSubstr("FILE_ID.DIZ")));
+  EXPECT_THAT(s.LogTexts(),
+              Contains("removed from test dir  : C:\\UPTEST.1\\FILE_ID.DIZ (not a file)"));
+  ExpectNothingOfTheLinkedFile();
+}
+
+TEST_F(RealLinkTest, InfectedArchiveWithALinkedDescriptionIsRejected) {
+  ReceiveLinkedDescription(std::string("MZ ") + kInfected);
+  CheckUploadedFile("TEST.ZIP", 2048);
+  EXPECT_EQ(rejectReason, RejectVirus);
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
+  ExpectNothingOfTheLinkedFile();
+}
+
+}  // namespace
+}  // namespace checktest
