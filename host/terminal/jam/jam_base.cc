@@ -57,6 +57,7 @@ bool Base::FailSys(const std::string& what) { return Fail(what + ": " + std::str
 bool Base::Open(const std::string& path) {
   Close();
   path_ = path;
+  readOnly_ = false;
   // JAM tools on Linux name the files with lower-case extensions; a base whose
   // files were made with upper-case ones is used as it is.
   struct stat st;
@@ -73,6 +74,12 @@ bool Base::Open(const std::string& path) {
       for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     *p.fd = open((path + ext).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // A base this user may only read can still be listed.
+    if (*p.fd < 0 && (errno == EACCES || errno == EROFS)) {
+      *p.fd = open((path + ext).c_str(), O_RDONLY | O_CLOEXEC);
+      if (*p.fd >= 0 && p.fd != &jlr) readOnly_ = true;
+    }
+    if (*p.fd < 0 && p.fd == &jlr) continue;  // last-read records are not needed here
     if (*p.fd < 0) {
       bool ok = FailSys("cannot open " + ext);
       if (jlr >= 0) close(jlr);
@@ -80,10 +87,13 @@ bool Base::Open(const std::string& path) {
       return ok;
     }
   }
-  close(jlr);
+  if (jlr >= 0) close(jlr);
   // A new base gets its header under the lock, so that two nodes creating it
   // at once write it only once.
-  if (!Lock()) return false;
+  if (!Lock()) {
+    Close();
+    return false;
+  }
   int64_t size = SizeOf(jhr_);
   bool ok = true;
   if (size == 0) {
@@ -103,7 +113,8 @@ bool Base::Open(const std::string& path) {
 
 bool Base::Lock() {
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  // A base opened only for reading can only be read-locked, and is never written.
+  lock.l_type = readOnly_ ? F_RDLCK : F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 1;
@@ -156,6 +167,7 @@ bool Base::ReadHeader(BaseHeader& out) {
 
 bool Base::Append(const Message& msg, uint32_t* number) {
   if (jhr_ < 0) return Fail("not open");
+  if (readOnly_) return Fail("the message base may only be read");
   if (!Lock()) return false;
   bool ok = [&] {
     BaseHeader base;

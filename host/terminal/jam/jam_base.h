@@ -64,6 +64,7 @@ class Base {
   int jhr_ = -1;
   int jdt_ = -1;
   int jdx_ = -1;
+  bool readOnly_ = false;  // some file could be opened only for reading
   std::string error_;
 };
 

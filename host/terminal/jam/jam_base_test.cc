@@ -1,10 +1,12 @@
 #include "host/terminal/jam/jam_base.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,7 +24,10 @@ class JamBaseTest : public ::testing::Test {
     dir_ = tmpl;
     path_ = dir_ + "/SYSOP";
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  void TearDown() override {
+    chmod(dir_.c_str(), 0755);
+    fs::remove_all(dir_);
+  }
   std::string Bytes(const char* ext) const {
     std::ifstream in(path_ + Lower(ext), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -162,6 +167,34 @@ TEST_F(JamBaseTest, BaseWithUpperCaseExtensionsIsUsedAsItIs) {
   ASSERT_TRUE(base.List(all));
   EXPECT_EQ(all.size(), 2u);
   EXPECT_FALSE(fs::exists(path_ + ".jhr"));
+}
+
+TEST_F(JamBaseTest, ReadOnlyBaseCanBeListedButNotAppendedTo) {
+  {
+    Base base;
+    ASSERT_TRUE(base.Open(path_));
+    ASSERT_TRUE(base.Append(Sample("A", "B", false)));
+  }
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) chmod((path_ + ext).c_str(), 0444);
+  chmod(dir_.c_str(), 0555);
+  pid_t pid = fork();
+  if (pid == 0) {
+    // Permissions bind only for a user other than root.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    Base base;
+    if (!base.Open(path_)) {
+      std::fprintf(stderr, "%s\n", base.Error().c_str());
+      _exit(11);
+    }
+    std::vector<Message> all;
+    if (!base.List(all) || all.size() != 1 || all[0].from != "A") _exit(12);
+    if (base.Append(Sample("C", "D", false))) _exit(13);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(JamBaseTest, RefusesWhatIsNoJamBase) {
