@@ -2,9 +2,7 @@
 #include "host/terminal/message_store.h"
 
 #include "dos/dos.h"
-#if UPSIEVE_HAVE_JAM
 #include "host/terminal/jam/jam_base.h"
-#endif
 
 bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine,
                   const OutgoingMessage& message, std::string& error) {
@@ -18,7 +16,6 @@ bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine
     error = "message base " + it->second + " is on no mapped drive";
     return false;
   }
-#if UPSIEVE_HAVE_JAM
   jam::Message msg;
   msg.from = message.from;
   msg.to = message.to;
@@ -39,8 +36,4 @@ bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine
     return false;
   }
   return true;
-#else
-  error = "this build has no message bases";
-  return false;
-#endif
 }

@@ -10,9 +10,7 @@
 
 #include "dos/dos.h"
 #include "host/terminal/host_paths.h"
-#if UPSIEVE_HAVE_JAM
 #include "host/terminal/jam/jam_base.h"
-#endif
 #include "host/terminal/user_base.h"
 
 namespace {
@@ -27,7 +25,7 @@ std::string FieldText(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
 }
 
-[[maybe_unused]] std::string JamDate(uint32_t seconds) {
+std::string JamDate(uint32_t seconds) {
   // JAM dates are the local clock reading counted as Unix seconds.
   time_t t = static_cast<time_t>(seconds);
   tm parts;
@@ -46,11 +44,6 @@ int ListMessages(const Settings& settings, dos::Machine& machine, int area, long
     error = "no message area " + std::to_string(area) + " in the settings";
     return 1;
   }
-#if !UPSIEVE_HAVE_JAM
-  (void)machine, (void)number, (void)out;
-  error = "this build has no message bases";
-  return 1;
-#else
   std::string path = machine.HostPath(it->second);
   jam::Base base;
   if (path.empty() || !base.Open(path)) {
@@ -83,7 +76,6 @@ int ListMessages(const Settings& settings, dos::Machine& machine, int area, long
   }
   out << messages.size() << " message(s) in area " << area << "\n";
   return 0;
-#endif
 }
 
 int ListUsers(const Settings& settings, dos::Machine& machine, std::ostream& out,
