@@ -63,8 +63,12 @@ std::string KeepShortNameChars(const std::string& text) {
 }
 
 // The VFAT way: upper case, invalid characters dropped, the base cut to leave
-// room for "~N", the extension cut to three.
-std::string MakeAlias(const std::string& hostName, const std::set<std::string>& taken) {
+// room for "~N", the extension cut to three. For N of one width the alias
+// depends only on the cut base, so `firstFree` remembers per cut base, width
+// and extension the number below which all are taken: a directory of many
+// similar names is aliased in linear time.
+std::string MakeAlias(const std::string& hostName, const std::set<std::string>& taken,
+                      std::map<std::string, unsigned>& firstFree) {
   size_t start = hostName.find_first_not_of('.');
   std::string name = start == std::string::npos ? "" : hostName.substr(start);
   size_t dot = name.rfind('.');
@@ -72,12 +76,18 @@ std::string MakeAlias(const std::string& hostName, const std::set<std::string>& 
   std::string ext = dot == std::string::npos ? "" : KeepShortNameChars(name.substr(dot + 1));
   if (ext.size() > 3) ext.resize(3);
   if (base.empty()) base = "_";
-  for (unsigned n = 1;; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string candidate = base.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) candidate += "." + ext;
-    if (taken.count(candidate) == 0) return candidate;
+  unsigned low = 1;
+  for (size_t digits = 1; digits <= 7; ++digits, low *= 10) {
+    std::string cut = base.substr(0, 7 - digits);
+    unsigned& n = firstFree[cut + "." + ext + "~" + std::to_string(digits)];
+    if (n < low) n = low;
+    for (; n < low * 10; ++n) {
+      std::string candidate = cut + "~" + std::to_string(n);
+      if (!ext.empty()) candidate += "." + ext;
+      if (taken.count(candidate) == 0) return candidate;
+    }
   }
+  return "~";  // ten million aliases of one base: none is left
 }
 
 }  // namespace
@@ -148,9 +158,10 @@ std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNa
     result[keeper] = shortName;
     taken.insert(shortName);
   }
+  std::map<std::string, unsigned> firstFree;
   for (size_t i = 0; i < hostNames.size(); ++i) {
     if (!result[i].empty()) continue;
-    result[i] = MakeAlias(hostNames[i], taken);
+    result[i] = MakeAlias(hostNames[i], taken, firstFree);
     taken.insert(result[i]);
   }
   return result;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
+#include <set>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -115,6 +117,21 @@ TEST(AssignShortNames, GoesBeyondNineAliases) {
   EXPECT_EQ(aliases[8], "LONGNA~9.TXT");
   EXPECT_EQ(aliases[9], "LONGN~10.TXT");
   for (const std::string& alias : aliases) EXPECT_TRUE(IsValidShortName(alias)) << alias;
+}
+
+TEST(AssignShortNames, ManySimilarNamesGetDistinctAliases) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "file%05d.zip", i);
+    names.push_back(name);
+  }
+  std::vector<std::string> aliases = AssignShortNames(names);
+  std::set<std::string> distinct(aliases.begin(), aliases.end());
+  EXPECT_EQ(distinct.size(), names.size());
+  for (const std::string& alias : aliases) ASSERT_TRUE(IsValidShortName(alias)) << alias;
+  EXPECT_EQ(aliases.front(), "FILE00~1.ZIP");
+  EXPECT_EQ(aliases[10000], "FILE10~1.ZIP");
 }
 
 }  // namespace
