@@ -1,9 +1,11 @@
 # Convenience entry points. `make test` is the one command that installs what
-# is missing (as root), configures, builds and runs every test.
+# is missing (as root), configures, builds and runs every test; `make demo`
+# does the same and then checks sample uploads on a demo BBS
+# (UPSIEVE_DEMO_UNATTENDED=1 answers the prompts from the script).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test sanitize-test clean
+.PHONY: deps build test demo sanitize-test clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -14,6 +16,9 @@ build: deps
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	/usr/bin/python3 scripts/demo.py --build $(BUILD)
 
 # The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-test: deps
