@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,7 +32,18 @@ struct Caller {
   std::string name, alias, port;
   long baud = 0;
   int node = 1;
+  int connection = -1;  // the drop file's socket or line, when this process has it
 };
+
+// A door on Linux usually gets its caller on stdin and stdout; a BBS that
+// hands the socket (or the serial line) itself names it in the drop file.
+int InheritedConnection(const DropFile& drop) {
+  if (drop.commType == 0 || drop.handle <= 2 || drop.handle > 65535) return -1;
+  int fd = static_cast<int>(drop.handle);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return -1;
+  return S_ISSOCK(st.st_mode) || isatty(fd) ? fd : -1;
+}
 
 bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& error) {
   if (!request.dropFile.empty()) {
@@ -42,6 +54,7 @@ bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& er
     caller.baud = drop.commType == 0 ? 0 : drop.baudRate;
     caller.node = drop.node;
     caller.port = drop.commType == 0 ? "0" : std::to_string(drop.handle);
+    caller.connection = InheritedConnection(drop);
   } else {
     if (request.user.empty() || request.user.size() > 35) {
       error = "--local needs --user with a name of at most 35 characters";
@@ -109,7 +122,9 @@ int RunCaller(const CallerRunRequest& request, std::string& error) {
   SetWhenAbsent("PBPORT", caller.port);
   SetWhenAbsent("PROBOARD", systemDir);
 
-  TerminalHost host(settings, machine, request.inFd, request.outFd, logFd);
+  int inFd = caller.connection >= 0 ? caller.connection : request.inFd;
+  int outFd = caller.connection >= 0 ? caller.connection : request.outFd;
+  TerminalHost host(settings, machine, inFd, outFd, logFd);
   CopyField(host.user.name, sizeof host.user.name, caller.name);
   CopyField(host.user.alias, sizeof host.user.alias, caller.alias);
   host.user.uploads = static_cast<int32_t>(before.uploads);

@@ -1,6 +1,8 @@
 // Storing posted messages; see message_store.h.
 #include "host/terminal/message_store.h"
 
+#include <filesystem>
+
 #include "dos/dos.h"
 #include "host/terminal/jam/jam_base.h"
 
@@ -30,6 +32,9 @@ bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine
     msg.lines.push_back(line);
     start = end + 1;
   }
+  // A new area's directory is made with its base.
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   jam::Base base;
   if (!base.Open(path) || !base.Append(msg)) {
     error = "message base " + it->second + ": " + base.Error();

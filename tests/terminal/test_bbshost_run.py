@@ -152,3 +152,27 @@ def test_file_index_is_listed_and_searched(bbs):
     assert listing[:3] == ["ALPHA.ZIP         1", "GAMMA.ZIP         1", "BETA.ARJ          2"]
     assert bbs.bbshost("index", "beta.arj").stdout.splitlines() == ["BETA.ARJ          2"]
     assert "not in the index" in bbs.bbshost("index", "NONE.ZIP").stdout
+
+
+def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
+    import socket
+    import subprocess
+
+    ours, theirs = socket.socketpair()
+    handle = theirs.fileno()
+    drop = tmp_path / "DOOR32.SYS"
+    drop.write_text(f"2\n{handle}\n115200\nOur BBS\n1\nJane Doe\nJD\n50\n30\n1\n1\n")
+    marker = tmp_path / "after"
+    process = subprocess.Popen(
+        [BBSHOST, "--config", bbs.settings(), "--dropfile", str(drop), TEST_MODULE,
+         hexed("over the socket"), "hangup", "sleep:2000", f"marker:{marker}"],
+        pass_fds=[handle], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    theirs.close()
+    ours.settimeout(10)
+    data = b""
+    while chunk := ours.recv(4096):
+        data += chunk
+    assert b"over the socket" in data
+    assert not marker.exists()  # the caller's end closed before bbshost ended
+    assert process.wait(timeout=20) == 0
+    assert marker.exists()
