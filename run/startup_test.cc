@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -37,6 +38,29 @@ TEST_F(StartupTest, LogStartsWithTheBlankAndTheStartLine) {
   s.Run();
   EXPECT_EQ(FirstLogTexts(2), (Texts{" ", "UPSIEVE 2.10 started by John Doe on node 1"}));
   EXPECT_EQ(homeDir, "\\UPSIEVE");
+}
+
+TEST_F(StartupTest, LaterRunsAppendToTheLog) {
+  s.Run();
+  s.Run();
+  Texts texts = s.LogTexts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], " ");
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "UPSIEVE 2.10 started by John Doe on node 1"),
+            2);
+}
+
+TEST_F(StartupTest, StartedInTheRootTheLogLiesInTheRoot) {
+  s.WriteFile("C:\\UPSIEVE.CFG", "");
+  s.host.machine().ChangeDir("C:\\");
+  s.Run();
+  EXPECT_EQ(homeDir, "\\");
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\SIV_29.LOG"));
+  std::string log = s.ReadFile("C:\\SIV_29.LOG");
+  size_t lineEnd = log.find("\r\n");
+  ASSERT_NE(lineEnd, std::string::npos);
+  EXPECT_EQ(scripted::LogText(log.substr(0, lineEnd)), " ");
+  EXPECT_NE(log.find("UPSIEVE 2.10 started by John Doe on node 1\r\n", lineEnd), std::string::npos);
 }
 
 TEST_F(StartupTest, ReadsTheEnvironmentUnderItsExactNames) {
