@@ -18,7 +18,7 @@ bool SameEntry(const struct stat& a, const struct stat& b) {
 bool IsCurrentDir(const Machine::State& state, const struct stat& dir) {
   for (const Drive& drive : state.drives) {
     if (!drive.mapped) continue;
-    Fd current = OpenDosDir(drive, drive.cwd);
+    Fd current = OpenDosDir(drive, DosPath::OfHostNames(0, drive.cwd));
     struct stat st {};
     if (current.ok() && fstat(current.get(), &st) == 0 && SameEntry(st, dir)) return true;
   }
@@ -30,7 +30,7 @@ bool HoldsCurrentDir(const Machine::State& state, const struct stat& dir) {
     if (!drive.mapped) continue;
     for (size_t depth = 0; depth <= drive.cwd.size(); ++depth) {
       std::vector<std::string> parts(drive.cwd.begin(), drive.cwd.begin() + depth);
-      Fd step = OpenDosDir(drive, parts);
+      Fd step = OpenDosDir(drive, DosPath::OfHostNames(0, parts));
       struct stat st {};
       if (!step.ok() || fstat(step.get(), &st) != 0) break;
       if (SameEntry(st, dir)) return true;

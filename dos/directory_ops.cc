@@ -14,10 +14,10 @@ int Machine::ChangeDir(const std::string& path) {
   DosPath parsed;
   if (path.empty() || !ParsePath(*state_, path, parsed)) return kErrPathNotFound;
   Drive& drive = state_->drives[parsed.drive];
-  std::vector<std::string> dosParts;
-  Fd dir = OpenDosDir(drive, parsed.parts, nullptr, &dosParts);
+  std::vector<std::string> hostNames;
+  Fd dir = OpenDosDir(drive, parsed, &hostNames);
   if (!dir.ok()) return kErrPathNotFound;
-  drive.cwd = dosParts;
+  drive.cwd = hostNames;
   return kErrNone;
 }
 

@@ -63,5 +63,22 @@ TEST_F(Directories, LongNamedDirectoriesAreReachedByAlias) {
   EXPECT_FALSE(Exists(C("Upload Area")));
 }
 
+TEST_F(Directories, CurrentDirectoryStaysWhenAliasesAroundItChange) {
+  MakeHostDir(C("Long Directory B"));
+  MakeFile(C("Long Directory B/IN_B.TXT"));
+  ASSERT_EQ(machine_.ChangeDir("C:\\LONGDI~1"), kErrNone);
+  // A new entry sorted first takes the alias over.
+  MakeHostDir(C("Long Directory A"));
+  EXPECT_EQ(machine_.CurrentHostDir(), C("Long Directory B"));
+  std::string dir;
+  ASSERT_TRUE(machine_.GetCurrentDir(0, dir));
+  EXPECT_EQ(dir, "LONGDI~2");
+  EXPECT_EQ(machine_.FullPath("X.TXT"), "C:\\LONGDI~2\\X.TXT");
+  EXPECT_EQ(Find("*.*", 0), std::vector<std::string>{"IN_B.TXT"});
+  EXPECT_EQ(machine_.RemoveDir("C:\\LONGDI~2"), kErrCurrentDirectory);
+  EXPECT_EQ(machine_.RemoveDir("C:\\LONGDI~1"), kErrNone);
+  EXPECT_TRUE(Exists(C("Long Directory B/IN_B.TXT")));
+}
+
 }  // namespace
 }  // namespace dos

@@ -2,6 +2,8 @@
 // the host one real directory at a time, and translated to and from host paths.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "dos/dos.h"
 #include "dos/dos_private.h"
 
@@ -26,12 +28,8 @@ std::string HostPathOf(const Machine::State& state, const DosPath& path) {
   std::vector<std::string> hostParts;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
-    if (!dir.ok()) {
-      hostParts.push_back(part);
-      continue;
-    }
     Entry entry;
-    if (!LookupEntry(dir.get(), part, entry)) {
+    if (!dir.ok() || !StepEntry(dir.get(), path, i, entry)) {
       hostParts.push_back(part);
       dir = Fd();
       continue;
@@ -47,6 +45,21 @@ std::string HostPathOf(const Machine::State& state, const DosPath& path) {
 
 }  // namespace
 
+DosPath DosPath::Parent() const {
+  DosPath parent = *this;
+  if (!parent.parts.empty()) parent.parts.pop_back();
+  parent.hostParts = std::min(parent.hostParts, parent.parts.size());
+  return parent;
+}
+
+DosPath DosPath::OfHostNames(int drive, const std::vector<std::string>& names) {
+  DosPath path;
+  path.drive = drive;
+  path.parts = names;
+  path.hostParts = names.size();
+  return path;
+}
+
 bool ParsePath(const Machine::State& state, const std::string& text, DosPath& out) {
   if (text.find('\0') != std::string::npos) return false;
   std::string rest = text;
@@ -60,7 +73,11 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
   }
   if (out.drive < 0 || !state.drives[out.drive].mapped) return false;
   out.parts.clear();
-  if (rest.empty() || !IsSeparator(rest[0])) out.parts = state.drives[out.drive].cwd;
+  out.hostParts = 0;
+  if (rest.empty() || !IsSeparator(rest[0])) {
+    out.parts = state.drives[out.drive].cwd;
+    out.hostParts = out.parts.size();
+  }
   size_t at = 0;
   while (at <= rest.size()) {
     size_t end = at;
@@ -68,6 +85,7 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
     std::string part = rest.substr(at, end - at);
     if (part == "..") {
       if (!out.parts.empty()) out.parts.pop_back();
+      out.hostParts = std::min(out.hostParts, out.parts.size());
     } else if (!part.empty() && part != ".") {
       // "NAME." is NAME without an extension; a pattern keeps its dot, and a
       // part of dots alone stays a plain name ("..." never turns into "..").
@@ -80,29 +98,43 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
   return true;
 }
 
-std::string FormatPath(const DosPath& path) {
+std::string FormatPath(const Drive& drive, const DosPath& path) {
   std::string text;
   text += static_cast<char>('A' + path.drive);
   text += ":\\";
+  // Host names are shown under their 8.3 names, as a listing shows them now.
+  Fd dir = path.hostParts > 0 ? OpenHostDir(drive.root) : Fd();
   for (size_t i = 0; i < path.parts.size(); ++i) {
     if (i > 0) text += "\\";
-    text += ToUpper(path.parts[i]);
+    std::string name = ToUpper(path.parts[i]);
+    if (path.IsHostPart(i) && dir.ok()) {
+      for (const Entry& e : ListDirectory(dir.get())) {
+        if (e.hostName == path.parts[i]) name = e.dosName;
+      }
+      dir = OpenSubdir(dir.get(), path.parts[i]);
+    }
+    text += name;
   }
   return text;
 }
 
-Fd OpenDosDir(const Drive& drive, const std::vector<std::string>& parts,
-              std::vector<std::string>* hostParts, std::vector<std::string>* dosParts) {
+bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out) {
+  if (!path.IsHostPart(i)) return LookupEntry(dirFd, path.parts[i], out);
+  struct stat st {};
+  if (!StatEntry(dirFd, path.parts[i], st)) return false;
+  out = {path.parts[i], ""};
+  return true;
+}
+
+Fd OpenDosDir(const Drive& drive, const DosPath& path, std::vector<std::string>* hostNames) {
   Fd dir = OpenHostDir(drive.root);
-  if (hostParts != nullptr) hostParts->clear();
-  if (dosParts != nullptr) dosParts->clear();
-  for (const std::string& part : parts) {
+  if (hostNames != nullptr) hostNames->clear();
+  for (size_t i = 0; i < path.parts.size(); ++i) {
     if (!dir.ok()) return dir;
     Entry entry;
-    if (!LookupEntry(dir.get(), part, entry)) return Fd();
+    if (!StepEntry(dir.get(), path, i, entry)) return Fd();
     dir = OpenSubdir(dir.get(), entry.hostName);
-    if (hostParts != nullptr) hostParts->push_back(entry.hostName);
-    if (dosParts != nullptr) dosParts->push_back(entry.dosName);
+    if (hostNames != nullptr) hostNames->push_back(entry.hostName);
   }
   return dir;
 }
@@ -120,18 +152,16 @@ int Locate(const Machine::State& state, const std::string& text, Target& out) {
     out.exists = true;
     return kErrNone;
   }
-  std::string last = path.parts.back();
-  path.parts.pop_back();
-  out.dir = OpenDosDir(drive, path.parts, &out.hostDir, &out.dosDir);
+  out.dir = OpenDosDir(drive, path.Parent());
   if (!out.dir.ok()) return kErrPathNotFound;
+  size_t last = path.parts.size() - 1;
   Entry entry;
-  if (LookupEntry(out.dir.get(), last, entry) && StatEntry(out.dir.get(), entry.hostName, out.st)) {
+  if (StepEntry(out.dir.get(), path, last, entry) &&
+      StatEntry(out.dir.get(), entry.hostName, out.st)) {
     out.hostName = entry.hostName;
-    out.dosName = entry.dosName;
     out.exists = true;
   } else {
-    out.hostName = last;
-    out.dosName = ToUpper(last);
+    out.hostName = path.parts[last];
   }
   return kErrNone;
 }
@@ -139,7 +169,7 @@ int Locate(const Machine::State& state, const std::string& text, Target& out) {
 std::string Machine::FullPath(const std::string& path) const {
   DosPath parsed;
   if (!ParsePath(*state_, path, parsed)) return {};
-  return FormatPath(parsed);
+  return FormatPath(state_->drives[parsed.drive], parsed);
 }
 
 std::string Machine::HostPath(const std::string& path) const {
@@ -150,10 +180,8 @@ std::string Machine::HostPath(const std::string& path) const {
 
 std::string Machine::CurrentHostDir() const {
   if (state_->current < 0) return {};
-  DosPath path;
-  path.drive = state_->current;
-  path.parts = state_->drives[path.drive].cwd;
-  return HostPathOf(*state_, path);
+  return HostPathOf(*state_,
+                    DosPath::OfHostNames(state_->current, state_->drives[state_->current].cwd));
 }
 
 std::string Machine::DosPathOf(const std::string& hostPath) const {
@@ -202,7 +230,7 @@ std::string Machine::DosPathOf(const std::string& hostPath) const {
       if (!dir.ok()) return {};
     }
   }
-  return FormatPath(path);
+  return FormatPath(state_->drives[best], path);
 }
 
 }  // namespace dos

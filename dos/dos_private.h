@@ -93,8 +93,10 @@ std::string NormalHostPath(const std::string& path);
 
 struct Drive {
   bool mapped = false;
-  std::string root;              // host directory, absolute, without a trailing "/"
-  std::vector<std::string> cwd;  // current directory as 8.3 names below the root
+  std::string root;  // host directory, absolute, without a trailing "/"
+  // The current directory as host names below the root: it stays the same
+  // directory even when the aliases around it change.
+  std::vector<std::string> cwd;
 };
 
 struct Machine::State {
@@ -105,23 +107,34 @@ struct Machine::State {
 // ---- DOS paths (dos_path.cc)
 
 // A DOS path taken apart: its drive and its parts below the root, "." and ".."
-// already applied (".." stops at the root). Parts keep the case given.
+// already applied (".." stops at the root). Parts keep the case given. The
+// first `hostParts` parts come from a current directory and are host names.
 struct DosPath {
   int drive = -1;  // 0 = A
   std::vector<std::string> parts;
+  size_t hostParts = 0;
+
+  bool IsHostPart(size_t i) const { return i < hostParts; }
+  // The path without its last part.
+  DosPath Parent() const;
+  // A path of host names alone, as a current directory is kept.
+  static DosPath OfHostNames(int drive, const std::vector<std::string>& names);
 };
 
 // An empty text names the current directory. False when the drive is not
 // mapped.
 bool ParsePath(const Machine::State& state, const std::string& text, DosPath& out);
-std::string FormatPath(const DosPath& path);
+// "C:\BBS\UPLOAD": the 8.3 names of the parts, upper case.
+std::string FormatPath(const Drive& drive, const DosPath& path);
 
-// The host directory of the DOS directory made of `parts` below the drive's
-// root; every part must be a real directory. The host and 8.3 names of the parts
-// are stored when asked for.
-Fd OpenDosDir(const Drive& drive, const std::vector<std::string>& parts,
-              std::vector<std::string>* hostParts = nullptr,
-              std::vector<std::string>* dosParts = nullptr);
+// The entry that part `i` of a path names in an open directory.
+bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out);
+
+// The host directory of a DOS directory below the drive's root; every part
+// must be a real directory. The host names of the parts are stored when asked
+// for.
+Fd OpenDosDir(const Drive& drive, const DosPath& dir,
+              std::vector<std::string>* hostNames = nullptr);
 
 // The entry a DOS path names, located on the host.
 struct Target {
@@ -129,11 +142,8 @@ struct Target {
   bool isRoot = false;   // the path names the drive's root itself
   Fd dir;                // the directory that holds the entry
   std::string hostName;  // the entry's host name, else the last part as given
-  std::string dosName;   // the entry's 8.3 name, else the last part upper-cased
   bool exists = false;
-  struct stat st {};                 // lstat of the entry when it exists
-  std::vector<std::string> hostDir;  // host names of the directory parts
-  std::vector<std::string> dosDir;   // 8.3 names of the directory parts
+  struct stat st {};  // lstat of the entry when it exists
 };
 
 // 0, or kErrPathNotFound when the drive is not mapped or the directory that

@@ -109,11 +109,9 @@ bool Machine::SetCurrentDrive(int drive) {
 bool Machine::GetCurrentDir(int drive, std::string& out) const {
   int index = drive == 0 ? state_->current : drive - 1;
   if (index < 0 || index >= 26 || !state_->drives[index].mapped) return false;
-  out.clear();
-  for (const std::string& part : state_->drives[index].cwd) {
-    if (!out.empty()) out += "\\";
-    out += part;
-  }
+  const Drive& current = state_->drives[index];
+  // "C:\\BBS\\UPLOAD" without its drive and first backslash.
+  out = FormatPath(current, DosPath::OfHostNames(index, current.cwd)).substr(3);
   return true;
 }
 
@@ -121,11 +119,11 @@ bool Machine::EnterHostDir(const std::string& hostDir) {
   std::string dosPath = DosPathOf(hostDir);
   DosPath path;
   if (dosPath.empty() || !ParsePath(*state_, dosPath, path)) return false;
-  std::vector<std::string> dosParts;
-  Fd dir = OpenDosDir(state_->drives[path.drive], path.parts, nullptr, &dosParts);
+  std::vector<std::string> hostNames;
+  Fd dir = OpenDosDir(state_->drives[path.drive], path, &hostNames);
   if (!dir.ok()) return false;
   state_->current = path.drive;
-  state_->drives[path.drive].cwd = dosParts;
+  state_->drives[path.drive].cwd = hostNames;
   return true;
 }
 

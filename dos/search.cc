@@ -40,18 +40,19 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   if (pattern.empty() || !ParsePath(state, pattern, path) || path.parts.empty()) return false;
   // A search for the volume label alone: there is none.
   if (attrib == kAttrVolume) return false;
-  std::string last = path.parts.back();
-  path.parts.pop_back();
   const Drive& drive = state.drives[path.drive];
-  Fd dir = OpenDosDir(drive, path.parts);
+  DosPath dirPath = path.Parent();
+  Fd dir = OpenDosDir(drive, dirPath);
   if (!dir.ok()) return false;
+  const std::string& last = path.parts.back();
+  // A last part taken from a current directory is a host name.
+  bool hostName = path.IsHostPart(path.parts.size() - 1);
 
   // Every directory but the root holds "." and "..".
-  if ((attrib & kAttrDirectory) && !path.parts.empty()) {
+  if ((attrib & kAttrDirectory) && !dirPath.parts.empty() && !hostName) {
     struct stat self {};
     struct stat parent {};
-    std::vector<std::string> up(path.parts.begin(), path.parts.end() - 1);
-    Fd parentDir = OpenDosDir(drive, up);
+    Fd parentDir = OpenDosDir(drive, dirPath.Parent());
     if (fstat(dir.get(), &self) == 0 && MatchPattern(".", last)) {
       entries_.push_back(MakeFindData(".", kAttrDirectory, self));
     }
@@ -62,9 +63,10 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
 
   bool exact = !HasWildcards(last);
   for (const Entry& entry : ListDirectory(dir.get())) {
-    if (!MatchPattern(entry.dosName, last) && !(exact && EqualNoCase(entry.hostName, last))) {
-      continue;
-    }
+    bool match = hostName ? entry.hostName == last
+                          : MatchPattern(entry.dosName, last) ||
+                                (exact && EqualNoCase(entry.hostName, last));
+    if (!match) continue;
     struct stat st {};
     if (!StatEntry(dir.get(), entry.hostName, st)) continue;
     uint8_t entryAttrib = AttributesOf(dir.get(), entry.hostName, st);
