@@ -1,5 +1,7 @@
 // Start-up from the busy marker on: the run mode decided, the receive
 // directory and the description file prepared, then on by run mode.
+#include <cstring>
+
 #include "config/check_config.h"
 #include "host/host.h"
 #include "run/busy_marker.h"
@@ -20,7 +22,10 @@ void DecideRunMode() {
     // A local caller's files already in the receive directory are checked.
     if (HostBaudRate() != 0) DeleteAllFiles(checkConfig.ulDir);
   }
-  runState.descFilePath = std::string(HostSystem().directory) + "SIV_DESC." + NodeText();
+  const SystemConfig& system = HostSystem();
+  runState.descFilePath =
+      std::string(system.directory, strnlen(system.directory, sizeof system.directory)) +
+      "SIV_DESC." + NodeText();
   // In CheckOnly mode the descriptions entered before the broken upload are used.
   if (runState.runMode != RunMode::CheckOnly) DeleteFile(runState.descFilePath);
 }
