@@ -199,10 +199,27 @@ TEST_F(ProgramRunnerTest, TimeLimitKillsTheProcessGroup) {
   ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
   RunOptions options;
   options.timeLimitSeconds = 1;
-  auto start = std::chrono::steady_clock::now();
-  int result = RunProgramLine("SLEEPER", machine_, programs_, options);
-  EXPECT_EQ(result, kRunKilledBase + SIGKILL);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(RunProgramLine("SLEEPER", machine_, programs_, options), kRunKilledBase + SIGKILL);
+
+  // A program that leaves a sleeping child of its own: the child goes too.
+  std::string pidFile = (root_ / "grandchild.pid").string();
+  WriteScript("spawner", "#!/bin/sh\nsleep 30 &\necho $! > " + pidFile + "\nwait\n");
+  programs_["SPAWNER"] = {(root_ / "bin/spawner").string(), false};
+  EXPECT_EQ(RunProgramLine("SPAWNER", machine_, programs_, options), kRunKilledBase + SIGKILL);
+  pid_t grandchild = std::stoi(ReadAll(pidFile));
+  auto gone = [&] {
+    std::string stat = ReadAll("/proc/" + std::to_string(grandchild) + "/stat");
+    size_t close = stat.rfind(')');
+    return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+  };
+  for (int i = 0; i < 200 && !gone(); ++i) usleep(10000);
+  EXPECT_TRUE(gone());
+}
+
+TEST_F(ProgramRunnerTest, NoTimeLimitByDefault) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  programs_["NAP"] = {"sleep 1.5", false};
+  EXPECT_EQ(RunProgramLine("NAP", machine_, programs_, {}), 0);
 }
 
 TEST_F(ProgramRunnerTest, OutputGoesWhereTheHostSays) {

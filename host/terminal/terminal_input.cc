@@ -86,6 +86,11 @@ bool TerminalInput::Gone() {
 }
 
 int TerminalInput::ReadKey(int timeoutMs) {
+  if (pending_ >= 0) {
+    int c = pending_;
+    pending_ = -1;
+    return c;
+  }
   for (;;) {
     if (gone_ || gHangup) {
       gone_ = true;
@@ -119,6 +124,28 @@ int TerminalInput::ReadKey(int timeoutMs) {
       continue;
     }
     afterCr_ = c == '\r';
+    if (c == 0x1B && SkipEscapeSequence()) continue;
     return c;
   }
+}
+
+bool TerminalInput::SkipEscapeSequence() {
+  // A cursor or function key arrives as ESC [ ... final or ESC O final, all
+  // at once; a lone ESC has nothing behind it.
+  auto next = [this]() -> int {
+    pollfd p{fd_, POLLIN, 0};
+    unsigned char c;
+    if (poll(&p, 1, 30) != 1 || read(fd_, &c, 1) != 1) return -1;
+    return c;
+  };
+  int c = next();
+  if (c == '[' || c == 'O') {
+    for (int i = 0; i < 16; ++i) {
+      c = next();
+      if (c < 0 || (c >= 0x40 && c <= 0x7E)) return true;
+    }
+    return true;
+  }
+  if (c >= 0) pending_ = c;
+  return false;
 }

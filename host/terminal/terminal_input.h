@@ -16,7 +16,8 @@ class TerminalInput {
 
   // A key within `timeoutMs` (-1 waits for ever): the byte, 0 when none came,
   // -1 when the caller is gone. A line feed or NUL right after a carriage
-  // return is the same Enter and is skipped.
+  // return is the same Enter and is skipped, and so are the escape sequences
+  // of cursor and function keys.
   int ReadKey(int timeoutMs);
   // True when the caller hung up; also polls for a hang-up without reading.
   bool Gone();
@@ -27,7 +28,10 @@ class TerminalInput {
  private:
   int fd_;
   bool gone_ = false;
+  bool SkipEscapeSequence();
+
   bool afterCr_ = false;
+  int pending_ = -1;  // a key read behind a lone ESC
 };
 
 // Set by the hang-up signal (and by a terminate signal).

@@ -176,3 +176,17 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
     assert not marker.exists()  # the caller's end closed before bbshost ended
     assert process.wait(timeout=20) == 0
     assert marker.exists()
+
+
+def test_pauses_follow_the_pause_factor_and_end_on_a_hang_up(bbs):
+    settings = bbs.settings(pause=0.5)
+    start = time.time()
+    read_to_end(bbs.spawn(["pause:1000"], settings=settings))
+    assert time.time() - start >= 0.5
+
+    child = bbs.spawn(["pause:600000", hexed("after")], settings=bbs.settings(pause=1),
+                      ready=True)
+    os.kill(child.pid, signal.SIGHUP)
+    data = read_to_end(child)
+    assert b"after" not in data
+    assert child.exitstatus == 0

@@ -1,0 +1,52 @@
+// Keys from the connection: Enter as CR LF or CR NUL, cursor keys, and the
+// end of the connection.
+#include "host/terminal/terminal_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<int> KeysOf(const std::string& typed, bool close_after) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  if (write(fds[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) std::abort();
+  if (close_after) close(fds[1]);
+  TerminalInput input(fds[0]);
+  std::vector<int> keys;
+  for (int key; (key = input.ReadKey(100)) > 0;) keys.push_back(key);
+  if (input.ReadKey(0) < 0) keys.push_back(-1);
+  close(fds[0]);
+  if (!close_after) close(fds[1]);
+  return keys;
+}
+
+TEST(TerminalInput, KeysAsTheModuleWantsThem) {
+  struct Case {
+    std::string typed;
+    std::vector<int> keys;
+  } cases[] = {
+      {"ab\r\nc", {'a', 'b', '\r', 'c'}},
+      {std::string("a\r\0b", 4), {'a', '\r', 'b'}},
+      {"\r\r", {'\r', '\r'}},
+      {"\x1b[Ax\x1b[11~y\x1bOPz", {'x', 'y', 'z'}},
+      {"\x1bq", {0x1b, 'q'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(KeysOf(c.typed, false), c.keys);
+  }
+}
+
+TEST(TerminalInput, EndOfInputIsACallerWhoWent) {
+  EXPECT_EQ(KeysOf("y", true), (std::vector<int>{'y', -1}));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[1]);
+  TerminalInput input(fds[0]);
+  EXPECT_TRUE(input.Gone());
+  EXPECT_EQ(input.ReadKey(-1), -1);
+  close(fds[0]);
+}
+
+}  // namespace
