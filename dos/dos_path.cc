@@ -187,19 +187,28 @@ std::string Machine::CurrentHostDir() const {
 std::string Machine::DosPathOf(const std::string& hostPath) const {
   if (hostPath.empty()) return {};
   std::string normal = NormalHostPath(hostPath);
+  // The drive whose root holds the path, the innermost one when roots nest;
+  // a root is also recognised with its links resolved.
   int best = -1;
+  size_t bestLength = 0;
   for (int i = 0; i < 26; ++i) {
     const Drive& drive = state_->drives[i];
     if (!drive.mapped) continue;
-    const std::string& root = drive.root;
-    bool under = root == "/" || normal == root ||
-                 (normal.size() > root.size() && normal.compare(0, root.size(), root) == 0 &&
-                  normal[root.size()] == '/');
-    if (under && (best < 0 || root.size() > state_->drives[best].root.size())) best = i;
+    for (const std::string* root : {&drive.root, &drive.realRoot}) {
+      size_t length = root->size();
+      bool under = *root == "/" || normal == *root ||
+                   (normal.size() > length && normal.compare(0, length, *root) == 0 &&
+                    normal[length] == '/');
+      if (*root == "/") length = 0;
+      if (under && (best < 0 || length > bestLength)) {
+        best = i;
+        bestLength = length;
+      }
+    }
   }
   if (best < 0) return {};
   const std::string& root = state_->drives[best].root;
-  std::string rest = root == "/" ? normal : normal.substr(root.size());
+  std::string rest = normal.substr(bestLength);
   DosPath path;
   path.drive = best;
   Fd dir = OpenHostDir(root);

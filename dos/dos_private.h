@@ -93,7 +93,8 @@ std::string NormalHostPath(const std::string& path);
 
 struct Drive {
   bool mapped = false;
-  std::string root;  // host directory, absolute, without a trailing "/"
+  std::string root;      // host directory, absolute, without a trailing "/"
+  std::string realRoot;  // the same with links resolved, as getcwd() gives it
   // The current directory as host names below the root: it stays the same
   // directory even when the aliases around it change.
   std::vector<std::string> cwd;

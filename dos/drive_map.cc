@@ -63,6 +63,8 @@ bool Machine::MapDrive(char letter, const std::string& hostDir) {
   Drive& drive = state_->drives[index];
   drive.mapped = true;
   drive.root = root;
+  char real[PATH_MAX];
+  drive.realRoot = realpath(root.c_str(), real) != nullptr ? real : root;
   drive.cwd.clear();
   if (state_->current < 0) state_->current = index;
   return true;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include "dos/dos.h"
 #include "dos/test_drives.h"
 
@@ -136,6 +139,20 @@ TEST_F(DriveMap, DosPathOfAHostPath) {
   EXPECT_EQ(machine_.DosPathOf(d_ + "/"), "D:\\");
   EXPECT_EQ(machine_.DosPathOf(top_), "");
   EXPECT_EQ(machine_.DosPathOf(c_ + "x/file"), "");
+}
+
+TEST_F(DriveMap, DosPathOfKnowsARootThroughItsLink) {
+  MakeHostDir(top_ + "/real");
+  MakeHostDir(top_ + "/real/work");
+  ASSERT_EQ(symlink((top_ + "/real").c_str(), (top_ + "/linked").c_str()), 0);
+  ASSERT_TRUE(machine_.MapDrive('E', top_ + "/linked"));
+  // A program started in E:\WORK finds its working directory resolved.
+  char real[PATH_MAX];
+  ASSERT_NE(realpath((top_ + "/linked/work").c_str(), real), nullptr);
+  EXPECT_EQ(machine_.DosPathOf(real), "E:\\WORK");
+  EXPECT_EQ(machine_.DosPathOf(top_ + "/linked/work"), "E:\\WORK");
+  ASSERT_TRUE(machine_.EnterHostDir(real));
+  EXPECT_EQ(machine_.CurrentHostDir(), top_ + "/linked/work");
 }
 
 TEST_F(DriveMap, EnterHostDirMakesItsDriveAndDirectoryCurrent) {
