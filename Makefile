@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize-test clean
+.PHONY: deps build test demo sanitize-test bench clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -26,5 +26,13 @@ sanitize-test: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
+# The benchmarks against their limits, in a Release build of their own (-O2:
+# GCC 12 at -O3 warns wrongly about string copies, and warnings are errors).
+bench: deps
+	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DUPSIEVE_E2E=OFF
+	cmake --build $(BUILD)-bench -j $(JOBS) --target upsieve_bench
+	$(BUILD)-bench/bench/upsieve_bench
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench

@@ -22,6 +22,24 @@ std::string AttributeToSgr(uint8_t attribute) {
   return sgr + "m";
 }
 
+std::string SgrForChange(int from, uint8_t to) {
+  if (from == to) return "";
+  std::string full = AttributeToSgr(to);
+  if (from < 0) return full;
+  // Bright and blink can only be turned off by a reset, which also gives the
+  // terminal's own default colours: then the full sequence is needed.
+  uint8_t lost = static_cast<uint8_t>(from & ~to & 0x88);
+  if (lost) return full;
+  std::string parameters;
+  auto add = [&](const std::string& p) { parameters += (parameters.empty() ? "" : ";") + p; };
+  if ((to & 0x08) && !(from & 0x08)) add("1");
+  if ((to & 0x80) && !(from & 0x80)) add("5");
+  if ((to & 7) != (from & 7)) add("3" + std::to_string(kAnsiColor[to & 7]));
+  if (((to >> 4) & 7) != ((from >> 4) & 7)) add("4" + std::to_string(kAnsiColor[(to >> 4) & 7]));
+  std::string change = "\x1b[" + parameters + "m";
+  return change.size() < full.size() ? change : full;
+}
+
 TerminalOutput::TerminalOutput(int fd, bool utf8, const uint8_t textColors[8])
     : fd_(fd), utf8_(utf8) {
   std::memcpy(textColors_, textColors, sizeof textColors_);
@@ -33,7 +51,7 @@ void TerminalOutput::SetTextColor(int color) {
 
 void TerminalOutput::SendColor() {
   if (sent_ == wanted_) return;
-  buffer_ += AttributeToSgr(wanted_);
+  buffer_ += SgrForChange(sent_, wanted_);
   sent_ = wanted_;
 }
 

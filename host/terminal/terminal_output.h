@@ -1,14 +1,18 @@
 // What the caller's terminal is sent: text in code page 437 (as it is, or as
 // UTF-8), PC attributes as ANSI SGR sequences sent only when the colour
-// really changes, byte 0x0C as a clear screen, bytes 1 to 7 as the configured
+// really changes (each the shortest change from the colour the terminal has),
+// byte 0x0C as a clear screen, bytes 1 to 7 as the configured
 // text colours, and cursor placement. Output is buffered until Flush.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// The SGR sequence for a PC text attribute.
+// The SGR sequence for a PC text attribute, whatever colour the terminal had.
 std::string AttributeToSgr(uint8_t attribute);
+// The shortest SGR sequence that takes the terminal from attribute `from`
+// (-1 when not known) to `to`; empty when they are the same.
+std::string SgrForChange(int from, uint8_t to);
 
 class TerminalOutput {
  public:

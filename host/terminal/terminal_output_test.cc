@@ -51,6 +51,25 @@ TEST(AttributeToSgr, PcColoursBecomeAnsiColours) {
   for (const Case& c : cases) EXPECT_EQ(AttributeToSgr(c.attribute), c.sgr) << int(c.attribute);
 }
 
+TEST(SgrForChange, NamesOnlyWhatChangesUnlessAResetIsNeeded) {
+  struct Case {
+    int from;
+    uint8_t to;
+    const char* sgr;
+  } cases[] = {
+      {-1, 0x78, "\x1b[0;1;30;47m"},  // not known: everything named
+      {0x7F, 0x7F, ""},
+      {0x7F, 0x78, "\x1b[30m"},     // foreground only, bright kept
+      {0x71, 0x7F, "\x1b[1;37m"},   // bright gained
+      {0x70, 0x07, "\x1b[37;40m"},  // both colours
+      {0x07, 0x8A, "\x1b[1;5;32m"},
+      {0x78, 0x71, "\x1b[0;34;47m"},    // bright lost: reset, colours again
+      {0x8F, 0x0F, "\x1b[0;1;37;40m"},  // blink lost
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SgrForChange(c.from, c.to), c.sgr) << c.from << " to " << int(c.to);
+}
+
 TEST(TerminalOutput, SendsAColourOnlyWhenItChanges) {
   Sent sent;
   sent.out->SetColor(0x1F);
@@ -71,7 +90,7 @@ TEST(TerminalOutput, ColourCodesClearAndLineEnds) {
       "b\x0C"
       "c\nd\x07"
       "e");
-  EXPECT_EQ(sent.Take(), "\x1b[0;37;40ma\x1b[0;1;33;40mb\x1b[2J\x1b[1;1Hc\r\nd\x1b[0;37;40me");
+  EXPECT_EQ(sent.Take(), "\x1b[0;37;40ma\x1b[1;33mb\x1b[2J\x1b[1;1Hc\r\nd\x1b[0;37;40me");
 }
 
 TEST(TerminalOutput, Cp437RawOrUtf8) {

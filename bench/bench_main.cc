@@ -1,0 +1,50 @@
+// The benchmark program: measures the costs that are the module's and the
+// host's own, each beside the physical limit it is held against, and prints
+// one table. Exit status 0 when every limit holds, 1 when one does not.
+//
+//   upsieve_bench [index] [screens] [uploads]   (all three without arguments)
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "bench/figures.h"
+#include "bench/index_figures.h"
+#include "bench/screen_figures.h"
+
+namespace {
+
+// A scratch directory on the disk the benchmark is asked to measure.
+std::string MakeWorkDir() {
+  const char* base = getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/upsieve-bench-XXXXXX";
+  if (!mkdtemp(pattern.data())) return "";
+  return pattern;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--index-child")
+    return RunIndexOperation(argv[2], argv[3]);
+  std::set<std::string> parts(argv + 1, argv + argc);
+  auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) > 0; };
+
+  std::string work = MakeWorkDir();
+  if (work.empty()) {
+    std::perror("upsieve_bench: scratch directory");
+    return 2;
+  }
+  std::string self = std::filesystem::read_symlink("/proc/self/exe");
+  FigureTable table;
+  if (wanted("index")) AddIndexFigures(table, work + "/index", self);
+  if (wanted("screens")) {
+    std::filesystem::create_directories(work + "/screens");
+    AddScreenFigures(table, work + "/screens");
+  }
+  bool holds = table.Print();
+  std::filesystem::remove_all(work);
+  return holds ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+// Index figures; see index_figures.h.
+#include "bench/index_figures.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "bench/index_files.h"
+#include "bench/quiet_host.h"
+#include "bench/stopwatch.h"
+#include "dos/dos.h"
+#include "filebase/file_index.h"
+#include "run/run_state.h"
+
+namespace {
+
+constexpr long kLargeIndex = 1000000;
+constexpr long kSmallIndex = 1000;
+constexpr double kMaxTimeRatio = 1.5;
+constexpr double kMaxMemoryGrowthKiB = 1024;
+constexpr int kRuns = 9;
+constexpr size_t kBlock = 65536;
+
+std::string IndexPath(const std::string& dir) { return dir + "/PB/FILESIDX.PB"; }
+
+// The module's view of a scratch BBS: drive C: at `dir`, the host's system
+// directory C:\PB, node 1.
+void EnterBbs(dos::Machine& machine, const std::string& dir) {
+  machine.MapDrive('C', dir);
+  BindQuietHost(machine);
+  ResetModuleState();
+  runState.hostDir = "C:\\PB";
+  runState.node = "1";
+}
+
+// The limit of the duplicate test: one sequential read of the file.
+void ReadInBlocks(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  std::vector<char> block(kBlock);
+  while (read(fd, block.data(), block.size()) > 0) {
+  }
+  close(fd);
+}
+
+// The limit of the insertion: a copy of the file, flushed to disk.
+void CopyAndFlush(const std::string& from, const std::string& to) {
+  int in = open(from.c_str(), O_RDONLY);
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char> block(kBlock);
+  ssize_t n;
+  while ((n = read(in, block.data(), block.size())) > 0) {
+    if (write(out, block.data(), n) != n) break;
+  }
+  fsync(out);
+  close(out);
+  close(in);
+}
+
+// The medians of two kinds of work done in turns, in seconds.
+std::pair<double, double> InTurns(const std::function<void()>& ours,
+                                  const std::function<void()>& limit) {
+  std::vector<double> a, b;
+  ours();  // the file in the page cache, the code warm
+  limit();
+  for (int i = 0; i < kRuns; ++i) {
+    double start = Now();
+    ours();
+    a.push_back(Now() - start);
+    start = Now();
+    limit();
+    b.push_back(Now() - start);
+  }
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  return {a[kRuns / 2], b[kRuns / 2]};
+}
+
+void AddTimes(FigureTable& table, const std::string& what, const std::string& limitName,
+              std::pair<double, double> times) {
+  table.AddInfo(what + " / " + limitName,
+                Fixed(times.first * 1000, 2) + " ms / " + Fixed(times.second * 1000, 2) + " ms");
+  table.AddAtMost(what + ": ratio", times.first / times.second, kMaxTimeRatio, "", 2);
+}
+
+// Peak resident memory in KiB of this program started again to run one
+// operation on the index in `dir`.
+long PeakMemoryKiB(const std::string& self, const std::string& operation, const std::string& dir) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(self.c_str(), self.c_str(), "--index-child", operation.c_str(), dir.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return -1;
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int RunIndexOperation(const std::string& operation, const std::string& dir) {
+  dos::Machine machine;
+  EnterBbs(machine, dir);
+  if (operation == "find") return IsInFileIndex(kAbsentName) ? 1 : 0;
+  auto records = std::filesystem::file_size(IndexPath(dir)) / 15;
+  AddToFileIndex(MiddleName(static_cast<long>(records)),
+                 static_cast<int16_t>(MiddleArea(static_cast<long>(records))));
+  return std::filesystem::file_size(IndexPath(dir)) / 15 == records + 1 ? 0 : 1;
+}
+
+void AddIndexFigures(FigureTable& table, const std::string& workDir, const std::string& self) {
+  std::string large = workDir + "/large", small = workDir + "/small";
+  for (const auto& [dir, records] :
+       {std::pair{large, kLargeIndex}, std::pair{small, kSmallIndex}}) {
+    std::filesystem::create_directories(dir + "/PB");
+    if (!WriteIndex(IndexPath(dir), records)) {
+      table.Add({"file index", "cannot write " + IndexPath(dir), "", false});
+      return;
+    }
+  }
+
+  dos::Machine machine;
+  EnterBbs(machine, large);
+  std::string index = IndexPath(large);
+  bool wrong = false;
+  auto find =
+      InTurns([&] { wrong = wrong || IsInFileIndex(kAbsentName); }, [&] { ReadInBlocks(index); });
+  if (wrong) table.Add({"duplicate test", "found a name that is absent", "", false});
+  AddTimes(table, "duplicate test, 1,000,000 records", "64 KiB reads", find);
+
+  std::string name = MiddleName(kLargeIndex);
+  int16_t area = static_cast<int16_t>(MiddleArea(kLargeIndex));
+  std::string copy = large + "/COPY.TMP";
+  auto add = InTurns([&] { AddToFileIndex(name, area); }, [&] { CopyAndFlush(index, copy); });
+  std::filesystem::remove(copy);
+  AddTimes(table, "insertion, 1,000,000 records", "copy + fsync", add);
+
+  for (const char* operation : {"find", "add"}) {
+    long smallPeak = PeakMemoryKiB(self, operation, small);
+    long largePeak = PeakMemoryKiB(self, operation, large);
+    std::string what = std::string(operation) == "find" ? "duplicate test" : "insertion";
+    if (smallPeak < 0 || largePeak < 0) {
+      table.Add({what + ": peak memory", "the operation failed", "", false});
+      continue;
+    }
+    table.AddInfo(what + ": peak RSS, 1,000 / 1,000,000 records",
+                  std::to_string(smallPeak) + " KiB / " + std::to_string(largePeak) + " KiB");
+    table.AddBelow(what + ": peak RSS growth", static_cast<double>(largePeak - smallPeak),
+                   kMaxMemoryGrowthKiB, "KiB", 0);
+  }
+}

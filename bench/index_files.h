@@ -1,0 +1,17 @@
+// Host file indexes (FILESIDX.PB) of any size for the benchmarks, laid out as
+// a BBS's grows: areas one after the other, each area's names in ascending
+// order, 15 bytes a record.
+#pragma once
+
+#include <string>
+
+// A name no record of such an index holds: the duplicate test's worst case.
+inline constexpr const char* kAbsentName = "ZZZZZZZZ.ZZZ";
+// A name that goes into the middle of the area in the middle of the index.
+std::string MiddleName(long records);
+// The area of that name.
+int MiddleArea(long records);
+
+// Writes an index of `records` records at the host path `path`; false when it
+// cannot be written.
+bool WriteIndex(const std::string& path, long records);
