@@ -221,3 +221,14 @@ enum class EntryKind {
 EntryKind KindOf(const Machine& machine, const std::string& path);
 
 }  // namespace dos
+
+namespace dos {
+
+// Renames `from` to `to` within one drive, replacing a file `to` that exists
+// in one step: at every moment `to` is either the old file or the new one.
+// Machine::Rename fails when the target exists, as DOS does; this one is for
+// files that are rewritten through a copy. Both must be plain files (never a
+// directory or a link to follow). 0 on success, else a DOS error code.
+int ReplaceFile(Machine& machine, const std::string& from, const std::string& to);
+
+}  // namespace dos

@@ -1,5 +1,39 @@
-// Stand-in until the file index lands.
+// The duplicate test against the host's file index, its paths, and the way
+// out when the index cannot be read.
 #include "filebase/file_index.h"
 
-bool IsInFileIndex(const std::string&) { return false; }
-void AddToFileIndex(const std::string&, int16_t) {}
+#include "dos/dos.h"
+#include "filebase/index_stream.h"
+#include "host/host.h"
+#include "run/catalogue.h"
+#include "run/leave_run.h"
+#include "run/run_state.h"
+#include "support/file_utils.h"
+
+namespace {
+std::string BesideIndex(const std::string& name) {
+  return JoinPath(runState.hostDir.value_or(""), name);
+}
+}  // namespace
+
+std::string FileIndexPath() { return BesideIndex("FILESIDX.PB"); }
+std::string FileIndexLockPath() { return BesideIndex("FILESIDX.LCK"); }
+std::string FileIndexCopyPath() { return BesideIndex("IDX_" + NodeText() + ".$$$"); }
+
+void LeaveIndexUnreadable() {
+  HostPrintf("\x01%s \x07 %s\n", MSG_INDEX_OPEN_FAILED, MSG_INFORM_SYSOP);
+  while (HostGetKey() == 0) {
+  }
+  LeaveRun(true);
+}
+
+bool IsInFileIndex(const std::string& name) {
+  dos::File index;
+  if (!index.Open(FileIndexPath(), dos::File::kRead, false)) LeaveIndexUnreadable();
+  IndexReader reader(index);
+  FileIndexRecord record;
+  while (reader.Next(record)) {
+    if (record.CompareName(name) == 0) return true;
+  }
+  return false;
+}

@@ -1,11 +1,26 @@
-// The host's file index FILESIDX.PB in the host's system directory.
+// The host's file index FILESIDX.PB in the host's system directory (PROBOARD):
+// the duplicate test, and the insertion of an accepted file's record.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// True when a record has exactly this name. Ends the run when the index
-// cannot be opened.
+// True when a record has exactly this name (case-sensitive, any area). Ends
+// the run when the index cannot be opened.
 bool IsInFileIndex(const std::string& name);
-// Inserts a record for `name` in file area `area`.
+// Inserts a record for `name` in file area `area`: in front of the first
+// record of that area with a greater name, else right after the area's last
+// record, else at the end. The index is replaced in one step, so it is never
+// missing or half-written; updates of several nodes take turns.
 void AddToFileIndex(const std::string& name, int16_t area);
+
+// FILESIDX.PB in the host's system directory.
+std::string FileIndexPath();
+// The lock file beside the index that every node's update holds.
+std::string FileIndexLockPath();
+// The node's own temporary copy beside the index.
+std::string FileIndexCopyPath();
+
+// The index cannot be opened for the duplicate test: tells the caller, waits
+// for a key, and ends the run.
+[[noreturn]] void LeaveIndexUnreadable();

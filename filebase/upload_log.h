@@ -1,6 +1,24 @@
-// UPLOAD.LOG and the notification messages to the sysop and the caller.
+// UPLOAD.LOG in the host's system directory, and the notification messages
+// to the sysop and the caller about an accepted file.
 #pragma once
 
+#include <ctime>
 #include <string>
 
+// Appends the log line for the accepted file and posts the messages that
+// SYSOPAREA and USERAREA ask for. 0 done, 1 when UPLOAD.LOG could not be
+// opened (then nothing is written or posted).
 int LogAndNotifyUpload(const std::string& filedName);
+
+// The local calendar time of the log line and the sysop message. Tests set
+// their own clock; nullptr puts back the system clock.
+using UploadClock = std::tm (*)();
+void SetUploadClock(UploadClock clock);
+
+// "07-Mar-94 21:05:33": the moment as the log line and the sysop message show
+// it, with the month from MSG_MONTHS of the edition.
+std::string UploadMoment(const std::tm& time);
+
+// The messages, each posted privately from "Up Sieve".
+void PostSysopNotice(const std::string& moment, const std::string& filedName);
+void PostCallerThanks(const std::string& filedName);

@@ -1,0 +1,84 @@
+// Adding a record to the host's file index. Nodes take turns through an
+// exclusive lock on a lock file beside the index, held from before the index
+// is opened until the new index is in place; the kernel drops it when a node
+// dies. The new index is written to the node's own copy, flushed to disk and
+// renamed over the old one in one step, so the index is never missing or
+// half-written and no node's record is lost.
+#include <algorithm>
+
+#include "dos/dos.h"
+#include "filebase/file_index.h"
+#include "filebase/index_insert.h"
+#include "host/host.h"
+#include "run/catalogue.h"
+#include "support/debug_log.h"
+#include "support/file_utils.h"
+
+namespace {
+
+constexpr int kRetries = 19;
+
+// One node's hold on the index during an update.
+struct IndexHold {
+  dos::File lock;
+  bool locked = false;
+  dos::File index;
+};
+
+bool TryHoldIndex(IndexHold& hold) {
+  if (!hold.lock.IsOpen() && !hold.lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) {
+    return false;
+  }
+  if (!hold.locked) hold.locked = hold.lock.TryLock();
+  return hold.locked && hold.index.Open(FileIndexPath(), dos::File::kRead, false);
+}
+
+// The index counts as in use while another node holds the lock or the index
+// cannot be opened: wait for it, counting down from 10 and staying at 1.
+bool OpenIndexForUpdate(IndexHold& hold) {
+  if (TryHoldIndex(hold)) return true;
+  HostPrintf("%s", MSG_INDEX_IN_USE);
+  for (int retry = 1; retry <= kRetries; ++retry) {
+    HostPrintf("%d ", std::max(11 - retry, 1));
+    HostPause(1000);
+    if (TryHoldIndex(hold)) return true;
+  }
+  return false;
+}
+
+void ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath) {
+  bool synced = copy.Sync();
+  copy.Close();
+  hold.index.Close();
+  int error = synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath())
+                     : dos::kErrAccessDenied;
+  if (error != dos::kErrNone) {
+    DebugLogF("index not replaced by %s, error code = %d", copyPath.c_str(), error);
+    DeleteFile(copyPath);
+  }
+}
+
+}  // namespace
+
+void AddToFileIndex(const std::string& name, int16_t area) {
+  HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
+  const std::string copyPath = FileIndexCopyPath();
+  IndexHold hold;
+  if (!OpenIndexForUpdate(hold)) {
+    DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
+    return;
+  }
+  dos::File copy;
+  if (!copy.Open(copyPath, dos::File::kWrite, false)) {
+    DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
+    return;
+  }
+  if (!CopyIndexInserting(hold.index, copy, FileIndexRecord::Make(name, area))) {
+    copy.Close();
+    DeleteFile(copyPath);
+    DebugLogF("cannot copy the index into %s, %s not added", copyPath.c_str(), name.c_str());
+    return;
+  }
+  HostPrintf("\n\n\x06%s\x07", MSG_DONE);
+  ReplaceIndex(hold, copy, copyPath);
+}
