@@ -1,50 +1,77 @@
 // Renaming a file over an existing one in one step, for files that are
-// rewritten through a copy beside them.
-#include <fcntl.h>
+// rewritten through a copy beside them. The directories are walked part by
+// part as the rest of the layer does, so no link is ever followed.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 
 #include "dos/dos.h"
+#include "dos/dos_private.h"
 
 namespace dos {
 
 namespace {
 
-// The drive letter of a full DOS path ("C:\..."), 0 when there is none.
-char DriveOf(const std::string& fullPath) {
-  return fullPath.size() >= 2 && fullPath[1] == ':' ? fullPath[0] : 0;
-}
+// An entry located through the public face of a machine: the open directory
+// that holds it and its host name (the last part as given when it is missing).
+struct Located {
+  int drive = -1;
+  Fd dir;
+  std::string hostName;
+};
 
-// Makes the rename itself durable: the directory entry is flushed as well.
-void SyncDirectoryOf(const std::string& hostPath) {
-  std::string::size_type slash = hostPath.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : hostPath.substr(0, slash + 1);
-  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+int LocateEntry(const Machine& machine, const std::string& path, Located& out) {
+  std::string full = machine.FullPath(path);  // "C:\PART\NAME"
+  if (full.size() < 4 || full[1] != ':') return kErrPathNotFound;
+  out.drive = full[0] - 'A';
+  std::string root = machine.DriveRoot(out.drive);
+  if (root.empty()) return kErrPathNotFound;
+  std::vector<std::string> parts;
+  size_t start = 3;
+  for (size_t slash; (slash = full.find('\\', start)) != std::string::npos; start = slash + 1) {
+    parts.push_back(full.substr(start, slash - start));
+  }
+  std::string last = full.substr(start);
+  Fd dir = OpenHostDir(root);
+  for (const std::string& part : parts) {
+    Entry entry;
+    if (!dir.ok() || !LookupEntry(dir.get(), part, entry)) return kErrPathNotFound;
+    dir = OpenSubdir(dir.get(), entry.hostName);
+  }
+  if (!dir.ok()) return kErrPathNotFound;
+  Entry entry;
+  out.hostName = LookupEntry(dir.get(), last, entry) ? entry.hostName : last;
+  out.dir = std::move(dir);
+  return kErrNone;
 }
 
 }  // namespace
 
 int ReplaceFile(Machine& machine, const std::string& from, const std::string& to) {
-  char fromDrive = DriveOf(machine.FullPath(from));
-  char toDrive = DriveOf(machine.FullPath(to));
-  if (fromDrive == 0 || toDrive == 0) return kErrPathNotFound;
-  if (fromDrive != toDrive) return kErrNotSameDevice;
-  std::string source = machine.HostPath(from);
-  std::string target = machine.HostPath(to);
-  if (source.empty() || target.empty()) return kErrPathNotFound;
+  Located source;
+  Located target;
+  if (int error = LocateEntry(machine, from, source)) return error;
+  if (int error = LocateEntry(machine, to, target)) return error;
+  if (source.drive != target.drive) return kErrNotSameDevice;
 
-  struct stat info {};
-  if (::lstat(source.c_str(), &info) != 0) return kErrFileNotFound;
-  if (!S_ISREG(info.st_mode)) return kErrAccessDenied;
-  if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return kErrAccessDenied;
-
-  if (std::rename(source.c_str(), target.c_str()) != 0) return kErrAccessDenied;
-  SyncDirectoryOf(target);
+  struct stat st {};
+  if (!StatEntry(source.dir.get(), source.hostName, st)) return kErrFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+  if (StatEntry(target.dir.get(), target.hostName, st)) {
+    // A read-only file is not replaced, as DOS would not delete it.
+    if (!S_ISREG(st.st_mode)) return kErrAccessDenied;
+    if (AttributesOf(target.dir.get(), target.hostName, st) & kAttrReadOnly)
+      return kErrAccessDenied;
+  } else if (!IsCreatableName(target.hostName)) {
+    return kErrAccessDenied;
+  }
+  if (renameat(source.dir.get(), source.hostName.c_str(), target.dir.get(),
+               target.hostName.c_str()) != 0) {
+    return kErrAccessDenied;
+  }
+  // The rename itself reaches the disk with the directory.
+  fsync(target.dir.get());
   return kErrNone;
 }
 

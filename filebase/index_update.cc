@@ -50,8 +50,8 @@ void ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath)
   bool synced = copy.Sync();
   copy.Close();
   hold.index.Close();
-  int error = synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath())
-                     : dos::kErrAccessDenied;
+  int error =
+      synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath()) : dos::kErrAccessDenied;
   if (error != dos::kErrNone) {
     DebugLogF("index not replaced by %s, error code = %d", copyPath.c_str(), error);
     DeleteFile(copyPath);

@@ -22,7 +22,9 @@ std::string Format(const char* format, Values... values) {
   return text;
 }
 
-std::string Field(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+std::string Field(const char* field, size_t size) {
+  return std::string(field, strnlen(field, size));
+}
 
 }  // namespace
 
@@ -31,9 +33,9 @@ void PostSysopNotice(const std::string& moment, const std::string& filedName) {
   const SystemConfig& system = HostSystem();
   const std::string caller = Field(user.name, sizeof user.name);
   const std::string sysop = Field(system.sysopName, sizeof system.sysopName);
-  HostMsgTextStart(Format("%s Upload von %-13s durch %s\n\n", moment.c_str(), filedName.c_str(),
-                          caller.c_str())
-                       .c_str());
+  HostMsgTextStart(
+      Format("%s Upload von %-13s durch %s\n\n", moment.c_str(), filedName.c_str(), caller.c_str())
+          .c_str());
   HostMsgTextAdd(Format("%s %s\n\n", MSG_TEXT_GENERATED, kModuleVersion).c_str());
   HostPostMessage(kFrom, sysop.c_str(), MSG_NEW_UPLOAD, checkConfig.sysopArea, true);
 }

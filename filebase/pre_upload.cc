@@ -23,8 +23,7 @@ std::string ReadDescriptionLine() {
 void AppendPreDescRecord(const PreDescRecord& record) {
   const std::string path = PreDescPath();
   dos::File file;
-  if (!file.Open(path, dos::File::kAppend, false) ||
-      !file.Write(EncodePreDescRecord(record))) {
+  if (!file.Open(path, dos::File::kAppend, false) || !file.Write(EncodePreDescRecord(record))) {
     // The caller is asked for the description again when the file is checked.
     DebugLogF("cannot append to %s, description of %s not stored", path.c_str(),
               record.name.c_str());

@@ -1,0 +1,92 @@
+#include "filebase/file_index.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "filebase/filebase_fixture.h"
+#include "run/catalogue.h"
+
+namespace filebase_test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+using DuplicateTest = FileBaseTest;
+
+TEST_F(DuplicateTest, FindsExactNamesOfAnyArea) {
+  WriteIndex({{"TEST.ZIP", 1}, {"OTHER.ARJ", 7}, {"ABCDEFGH.ZIP", 3}, {"README", 0}});
+  struct Case {
+    const char* name;
+    bool found;
+  } cases[] = {
+      {"TEST.ZIP", true},
+      {"test.zip", false},
+      {"Test.Zip", false},
+      {"OTHER.ARJ", true},
+      {"ABCDEFGH.ZIP", true},
+      {"ABCDEFGH.ZI", false},
+      {"ABCDEFGH.ZIPX", false},
+      {"TEST.ZI", false},
+      {"TEST.ZIPX", false},
+      {"README", true},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsInFileIndex(c.name), c.found) << c.name;
+}
+
+TEST_F(DuplicateTest, EmptyIndexHoldsNothing) {
+  WriteIndex(std::string());
+  EXPECT_FALSE(IsInFileIndex("TEST.ZIP"));
+}
+
+TEST_F(DuplicateTest, UsesTheWholeRecordsOfABrokenIndex) {
+  WriteIndex(IndexBytes({{"FIRST.ZIP", 1}, {"LAST.ZIP", 2}}) + "TAIL.Z");
+  EXPECT_TRUE(IsInFileIndex("LAST.ZIP"));
+  EXPECT_FALSE(IsInFileIndex("TAIL.Z"));
+}
+
+TEST_F(DuplicateTest, BytesAfterTheNulDoNotCount) {
+  FileIndexRecord record = FileIndexRecord::Make("A.ZIP", 1);
+  std::memcpy(record.name + 6, "JUNK", 4);
+  WriteIndex(Bytes(record));
+  EXPECT_TRUE(IsInFileIndex("A.ZIP"));
+  EXPECT_FALSE(IsInFileIndex("A.ZIPJUNK"));
+}
+
+TEST_F(DuplicateTest, PathIsTheSameWithAndWithoutTrailingBackslash) {
+  WriteIndex({{"TEST.ZIP", 1}});
+  for (const char* dir : {"C:\\PB", "C:\\PB\\"}) {
+    runState.hostDir = dir;
+    EXPECT_EQ(FileIndexPath(), "C:\\PB\\FILESIDX.PB");
+    EXPECT_TRUE(IsInFileIndex("TEST.ZIP")) << dir;
+  }
+}
+
+TEST_F(DuplicateTest, UnreadableIndexEndsTheRunAfterAKey) {
+  runState.busyMarkerPath = "C:\\PB\\SIV_BUSY.1";
+  scenario.WriteFile(runState.busyMarkerPath, "John Doe");
+  scenario.MakeDirs("C:\\ELSEWHERE");
+  ChangeDir("C:\\ELSEWHERE");
+  int polls = 0;
+  scenario.host.onPoll = [&] {
+    if (++polls == 3) scenario.host.AddKeys("x");
+  };
+  bool left = false;
+  try {
+    IsInFileIndex("TEST.ZIP");
+  } catch (const ModuleExit& exit) {
+    left = !exit.callerGone;
+  }
+  EXPECT_TRUE(left);
+  EXPECT_EQ(polls, 3);
+  EXPECT_EQ(Output(),
+            std::string("\x01") + MSG_INDEX_OPEN_FAILED + " \x07 " + MSG_INFORM_SYSOP + "\n");
+  EXPECT_EQ(scenario.host.CurrentDosDir(), "C:\\UPSIEVE");
+  EXPECT_FALSE(scenario.Exists(runState.busyMarkerPath));
+}
+
+}  // namespace
+}  // namespace filebase_test
