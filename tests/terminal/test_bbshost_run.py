@@ -190,3 +190,21 @@ def test_pauses_follow_the_pause_factor_and_end_on_a_hang_up(bbs):
     data = read_to_end(child)
     assert b"after" not in data
     assert child.exitstatus == 0
+
+
+def test_a_zmodem_upload_runs_over_the_callers_connection(bbs, tmp_path):
+    import subprocess
+
+    upload = tmp_path / "TEST.ZIP"
+    upload.write_bytes(bytes(range(256)) * 400)
+    settings = bbs.settings(programs='RZ = "rz"')
+    child = bbs.spawn(["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings, ready=True)
+    # The caller's terminal program sends the file over the same line.
+    sender = subprocess.run(["sz", "-b", str(upload)], stdin=child.child_fd,
+                            stdout=child.child_fd, stderr=subprocess.DEVNULL, timeout=60)
+    assert sender.returncode == 0
+    # rz sometimes waits out its own time-out for the sender's last bytes.
+    child.expect_exact("[RESULT=0]", timeout=90)
+    read_to_end(child)
+    received = os.path.join(bbs.c, "UPSIEVE", "TEST.ZIP")
+    assert open(received, "rb").read() == upload.read_bytes()
