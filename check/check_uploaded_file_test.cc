@@ -41,7 +41,6 @@ class CheckPipelineTest : public PipelineTest {
 // --- duplicates --------------------------------------------------------------
 
 TEST_F(CheckPipelineTest, DuplicateWaitsForAKeyAndIsDeleted) {
-  if (FileBaseMissing()) GTEST_SKIP();
   AddIndexRecord("TEST.ZIP", 1);
   Receive("TEST.ZIP");
   s.host.AddKeys("x");
@@ -56,7 +55,6 @@ TEST_F(CheckPipelineTest, DuplicateWaitsForAKeyAndIsDeleted) {
 }
 
 TEST_F(CheckPipelineTest, DuplicateCountsDownWithoutAKeyWhenTheCallIsToEnd) {
-  if (FileBaseMissing()) GTEST_SKIP();
   AddIndexRecord("TEST.ZIP", 1);
   Receive("TEST.ZIP");
   runState.terminateAfterCheck = true;
@@ -76,7 +74,6 @@ TEST_F(CheckPipelineTest, DuplicateCountsDownWithoutAKeyWhenTheCallIsToEnd) {
 // --- unchecked files ---------------------------------------------------------
 
 TEST_F(CheckPipelineTest, UncheckedFileIsMovedListedIndexedAndCounted) {
-  if (FileBaseMissing()) GTEST_SKIP();
   checkConfig.debug = true;
   checkConfig.ulArea = 3;
   Receive("README.TXT", 1023);
@@ -318,7 +315,6 @@ INSTANTIATE_TEST_SUITE_P(
 // --- accepted ----------------------------------------------------------------
 
 TEST_F(CheckPipelineTest, AcceptedArchiveWithItsOwnDescription) {
-  if (FileBaseMissing()) GTEST_SKIP();
   checkConfig.debug = true;
   checkConfig.ulArea = 2;
   checkConfig.replaceBlank = '.';
@@ -357,7 +353,6 @@ TEST_F(CheckPipelineTest, AcceptedArchiveWithItsOwnDescription) {
 }
 
 TEST_F(CheckPipelineTest, AcceptedArchiveRepackedIntoTheDefaultTypeWithAPreEnteredDescription) {
-  if (FileBaseMissing()) GTEST_SKIP();
   tools.archive.erase("FILE_ID.DIZ");
   AddPreDescription("TEST.ARJ", {"Stored under the old name"});
   AddPreDescription("TEST.ZIP", {"Entered before", " second", "", ""});

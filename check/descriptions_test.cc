@@ -67,7 +67,6 @@ TEST_F(DescriptionTest, FirstListedDescriptionFileWins) {
 }
 
 TEST_F(DescriptionTest, UnreadableDescriptionFileLeavesItToTheNextSource) {
-  if (FileBaseMissing()) GTEST_SKIP();
   s.WriteFile("C:\\ELSEWHERE.TXT", "not ours\n");
   std::filesystem::create_symlink(HostPath("C:\\ELSEWHERE.TXT"),
                                   HostPath("C:\\UPTEST.1") + "/FILE_ID.DIZ");

@@ -22,7 +22,6 @@
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "config/check_config.h"
-#include "filebase/file_index.h"
 #include "host/scripted/scenario.h"
 #include "run/run_state.h"
 #include "support/file_utils.h"
@@ -143,14 +142,6 @@ class PipelineTest : public ::testing::Test {
     for (size_t i = 0; i < lines.size(); ++i)
       record.replace(13 + 41 * i, lines[i].size(), lines[i]);
     std::ofstream(HostPath("C:\\PB\\SIV_DESC.1"), std::ios::binary | std::ios::app) << record;
-  }
-
-  // Skips a test while the file base is a stand-in (removed once it has landed).
-  bool FileBaseMissing() {
-    AddIndexRecord("PROBE.ZIP", 9);
-    bool missing = !IsInFileIndex("PROBE.ZIP");
-    s.WriteFile("C:\\PB\\FILESIDX.PB", "");
-    return missing;
   }
 
   // The fake programs.
