@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   localOption->excludes(dropOption);
   app.add_option("--user", request.user, "The local caller's name");
   app.add_option("--alias", request.alias, "The caller's alias");
-  app.add_option("--node", request.node, "The node number (default 1)")
-      ->check(CLI::Range(1, 65535));
+  auto* nodeOption = app.add_option("--node", request.node, "The node number (default 1)")
+                         ->check(CLI::Range(1, 65535));
   app.add_option("--baud", request.baud, "The connection speed (default: from the drop file, 0)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("MODULE", request.modulePath, "The module's shared object");
@@ -104,6 +104,7 @@ int main(int argc, char** argv) {
   if (!local && request.dropFile.empty()) return Fail("either --dropfile or --local is needed");
   if (local && request.user.empty()) return Fail("--local needs --user NAME");
   request.moduleArguments = app.remaining();
+  request.nodeGiven = nodeOption->count() > 0;
   int result = RunCaller(request, error);
   if (result != 0) return Fail(error);
   return 0;

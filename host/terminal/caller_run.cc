@@ -71,7 +71,7 @@ bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& er
     return false;
   }
   if (request.baud >= 0) caller.baud = request.baud;
-  if (request.node != 1 || request.dropFile.empty()) caller.node = request.node;
+  if (request.nodeGiven || request.dropFile.empty()) caller.node = request.node;
   return true;
 }
 

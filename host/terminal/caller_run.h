@@ -12,7 +12,8 @@ struct CallerRunRequest {
   std::string user;      // --local --user
   std::string alias;
   int node = 1;
-  long baud = -1;  // -1: from the drop file, or 0 for a local caller
+  bool nodeGiven = false;  // --node given: it overrides the drop file's node
+  long baud = -1;          // -1: from the drop file, or 0 for a local caller
   std::string modulePath;
   std::vector<std::string> moduleArguments;
   int inFd = 0;

@@ -19,6 +19,9 @@ def test_caller_and_environment_reach_the_module(bbs, tmp_path):
     data = read_to_end(child)
     assert b"[USER=Jane Doe|JD|0|0|57600|Sysop Name|C:\\PB\\]" in data
     assert b"[ENV=4|C:\\PB]" in data
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+                                    "--node", "1", TEST_MODULE, "whoami"], timeout=20)
+    assert b"[ENV=1|C:\\PB]" in read_to_end(child)
     child = bbs.spawn(["whoami"], extra=["--node", "2", "--alias", "Joey"])
     assert b"[USER=Joe Caller|Joey|0|0|0|Sysop Name|C:\\PB\\][ENV=2|C:\\PB]" in read_to_end(child)
 
