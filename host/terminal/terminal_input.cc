@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -53,7 +54,33 @@ void InstallHangupHandlers() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) signal(sig, OnFatal);
 }
 
-TerminalInput::TerminalInput(int fd) : fd_(fd) {}
+TerminalInput::TerminalInput(int fd) : fd_(fd) {
+  struct stat st;
+  telnet_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+int TerminalInput::ReadFollowing(int timeoutMs) {
+  pollfd p{fd_, POLLIN, 0};
+  unsigned char c;
+  if (poll(&p, 1, timeoutMs) != 1 || read(fd_, &c, 1) != 1) return -1;
+  return c;
+}
+
+bool TerminalInput::SkipTelnetCommand() {
+  // IAC IAC is a data byte 0xFF; option talk (IAC WILL/WONT/DO/DONT x) and
+  // subnegotiations (IAC SB ... IAC SE) are the client's, not keys.
+  constexpr int kSe = 240, kSb = 250, kWill = 251, kDont = 254, kIac = 255;
+  int command = ReadFollowing(500);
+  if (command == kIac) return false;
+  if (command >= kWill && command <= kDont) {
+    ReadFollowing(500);
+  } else if (command == kSb) {
+    for (int previous = 0, c; (c = ReadFollowing(500)) >= 0; previous = c) {
+      if (previous == kIac && c == kSe) break;
+    }
+  }
+  return true;
+}
 
 TerminalInput::~TerminalInput() { Restore(); }
 
@@ -123,6 +150,7 @@ int TerminalInput::ReadKey(int timeoutMs) {
       afterCr_ = false;
       continue;
     }
+    if (telnet_ && c == 0xFF && SkipTelnetCommand()) continue;
     afterCr_ = c == '\r';
     if (c == 0x1B && SkipEscapeSequence()) continue;
     return c;
@@ -132,12 +160,7 @@ int TerminalInput::ReadKey(int timeoutMs) {
 bool TerminalInput::SkipEscapeSequence() {
   // A cursor or function key arrives as ESC [ ... final or ESC O final, all
   // at once; a lone ESC has nothing behind it.
-  auto next = [this]() -> int {
-    pollfd p{fd_, POLLIN, 0};
-    unsigned char c;
-    if (poll(&p, 1, 30) != 1 || read(fd_, &c, 1) != 1) return -1;
-    return c;
-  };
+  auto next = [this] { return ReadFollowing(30); };
   int c = next();
   if (c == '[' || c == 'O') {
     for (int i = 0; i < 16; ++i) {

@@ -1,6 +1,7 @@
 // Keys from the caller's connection: raw mode on a tty (no echo, no line
 // buffering, no signals from keys), restored on every way out, and the end of
-// the connection noticed (end of input, a hang-up signal).
+// the connection noticed (end of input, a hang-up signal). On a socket the
+// client's telnet commands are taken out.
 #pragma once
 
 class TerminalInput {
@@ -29,9 +30,13 @@ class TerminalInput {
   int fd_;
   bool gone_ = false;
   bool SkipEscapeSequence();
+  bool SkipTelnetCommand();
+  // The next byte if it comes within the time, else -1.
+  int ReadFollowing(int timeoutMs);
 
   bool afterCr_ = false;
-  int pending_ = -1;  // a key read behind a lone ESC
+  int pending_ = -1;     // a key read behind a lone ESC
+  bool telnet_ = false;  // a socket speaks telnet: its commands are no keys
 };
 
 // Set by the hang-up signal (and by a terminate signal).

@@ -3,6 +3,7 @@
 #include "host/terminal/terminal_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +48,30 @@ TEST(TerminalInput, EndOfInputIsACallerWhoWent) {
   EXPECT_TRUE(input.Gone());
   EXPECT_EQ(input.ReadKey(-1), -1);
   close(fds[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalInput, TelnetCommandsOnASocketAreNoKeys) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  using namespace std::string_literals;
+  const std::string typed =
+      "\xFF\xFB\x01"                          // IAC WILL ECHO
+      "a"                                     //
+      "\xFF\xFA\x1F\x00\x50\x00\x19\xFF\xF0"  // IAC SB NAWS 80x25 IAC SE
+      "b\xFF\xFF"                             // a data byte 0xFF
+      "\xFF\xF1"                              // IAC NOP
+      "c"s;
+  ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  TerminalInput input(fds[0]);
+  std::vector<int> keys;
+  for (int key; (key = input.ReadKey(100)) > 0;) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'b', 0xFF, 'c'}));
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Terminal output; see terminal_output.h.
 #include "host/terminal/terminal_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,8 @@ std::string SgrForChange(int from, uint8_t to) {
 TerminalOutput::TerminalOutput(int fd, bool utf8, const uint8_t textColors[8])
     : fd_(fd), utf8_(utf8) {
   std::memcpy(textColors_, textColors, sizeof textColors_);
+  struct stat st;
+  telnet_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 void TerminalOutput::SetTextColor(int color) {
@@ -58,6 +61,8 @@ void TerminalOutput::SendColor() {
 void TerminalOutput::AddChar(uint8_t byte) {
   if (byte >= 0x80 && utf8_)
     buffer_ += Cp437ToUtf8(byte);
+  else if (byte == 0xFF && telnet_)
+    buffer_ += "\xFF\xFF";  // a data byte 0xFF is doubled on telnet
   else
     buffer_ += static_cast<char>(byte);
 }

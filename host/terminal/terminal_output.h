@@ -45,6 +45,7 @@ class TerminalOutput {
 
   int fd_;
   bool utf8_;
+  bool telnet_ = false;  // a socket: data bytes 0xFF are doubled
   uint8_t textColors_[8];
   int sent_ = -1;  // the attribute the terminal has, -1 unknown
   uint8_t wanted_ = 0x07;

@@ -3,6 +3,7 @@
 #include "host/terminal/terminal_output.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +112,28 @@ TEST(TerminalOutput, ScreenFilesEndAtTheEofByteAndForgetTheColour) {
       "SAUCE");
   sent.out->Print("x");
   EXPECT_EQ(sent.Take(), "\x1b[0;37;40m\x1b[1;31mHI\x1b[0;37;40mx");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TerminalOutput, DoublesTheTelnetEscapeByteOnASocket) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  TerminalOutput out(fds[1], false, kColors);
+  out.SetColor(0x07);
+  out.Print(
+      "a\xFF"
+      "b");
+  ASSERT_TRUE(out.Flush());
+  char buffer[64];
+  ssize_t n = read(fds[0], buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, n > 0 ? n : 0),
+            "\x1b[0;37;40ma\xFF\xFF"
+            "b");
+  close(fds[0]);
+  close(fds[1]);
 }
 
 }  // namespace
