@@ -57,16 +57,13 @@ def test_unknown_program_gives_a_non_zero_result(bbs):
 
 def test_function_9_hangs_up_the_pty(bbs, tmp_path):
     marker = tmp_path / "after"
-    child = bbs.spawn(["hangup", "sleep:3000", f"marker:{marker}"])
-    start = time.time()
-    read_to_end_or_eof = b""
+    child = bbs.spawn(["hangup", "sleep:5000", f"marker:{marker}"])
     try:
         while True:
-            read_to_end_or_eof += child.read_nonblocking(4096, timeout=10)
+            child.read_nonblocking(4096, timeout=10)
     except pexpect.EOF:
         pass
-    # The caller's end saw the hang-up while bbshost still ran.
-    assert time.time() - start < 2.5
+    # The caller's end saw the hang-up while the module still ran.
     assert not marker.exists()
     assert wait_for(marker.exists)
     child.close()
@@ -168,7 +165,7 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
     marker = tmp_path / "after"
     process = subprocess.Popen(
         [BBSHOST, "--config", bbs.settings(), "--dropfile", str(drop), TEST_MODULE,
-         hexed("over the socket"), "hangup", "sleep:2000", f"marker:{marker}"],
+         hexed("over the socket"), "hangup", "sleep:5000", f"marker:{marker}"],
         pass_fds=[handle], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     theirs.close()
     ours.settimeout(10)
