@@ -1,0 +1,193 @@
+// Several processes updating one index at once, and a process killed in the
+// middle of an update: the index stays whole and loses no record.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "filebase/file_index.h"
+#include "filebase/filebase_fixture.h"
+#include "run/catalogue.h"
+
+namespace filebase_test {
+namespace {
+
+std::string FileName(const char* format, int a, int b = 0) {
+  char name[13];
+  std::snprintf(name, sizeof name, format, a, b);
+  return name;
+}
+
+// Runs `work` in a child process as node `node`; the child's exit code tells
+// whether it ran to its end.
+pid_t StartNode(int node, const std::function<void()>& work) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int code = 0;
+  try {
+    runState.node = std::to_string(node);
+    work();
+  } catch (...) {
+    code = 2;
+  }
+  _exit(code);
+}
+
+int WaitFor(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+using ConcurrentUpdateTest = FileBaseTest;
+
+TEST_F(ConcurrentUpdateTest, EveryRecordOfEveryNodeArrivesInOrder) {
+  constexpr int kNodes = 6;
+  constexpr int kRecordsEach = 12;
+  std::vector<Rec> records;
+  for (int area = 1; area <= 3; ++area) {
+    records.push_back({"AAAA.ZIP", static_cast<int16_t>(area)});
+    records.push_back({"ZZZZ.ZIP", static_cast<int16_t>(area)});
+  }
+  WriteIndex(records);
+  // A node that finds the index in use really waits, a tenth of the time
+  // asked for; between two uploads a node does other work for a moment.
+  onPause = [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(scenario.host.pauses.back() / 10));
+  };
+
+  std::vector<pid_t> nodes;
+  for (int node = 2; node < 2 + kNodes; ++node) {
+    nodes.push_back(StartNode(node, [node] {
+      for (int i = 0; i < kRecordsEach; ++i) {
+        AddToFileIndex(FileName("N%dF%02d.ZIP", node, i), static_cast<int16_t>(1 + i % 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }));
+  }
+  for (pid_t pid : nodes) EXPECT_EQ(WaitFor(pid), 0);
+
+  std::vector<Rec> index = Index();
+  ASSERT_EQ(index.size(), records.size() + kNodes * kRecordsEach);
+  for (int node = 2; node < 2 + kNodes; ++node) {
+    for (int i = 0; i < kRecordsEach; ++i) {
+      Rec rec{FileName("N%dF%02d.ZIP", node, i), static_cast<int16_t>(1 + i % 3)};
+      EXPECT_EQ(std::count(index.begin(), index.end(), rec), 1) << rec;
+    }
+  }
+  // Each area is still one run, its names ascending.
+  for (size_t i = 1; i < index.size(); ++i) {
+    const Rec& a = index[i - 1];
+    const Rec& b = index[i];
+    EXPECT_TRUE(a.area < b.area || (a.area == b.area && a.name < b.name)) << a << " " << b;
+  }
+  for (int node = 2; node < 2 + kNodes; ++node) {
+    EXPECT_FALSE(scenario.Exists("C:\\PB\\IDX_" + std::to_string(node) + ".$$$"));
+  }
+}
+
+class KilledUpdateTest : public FileBaseTest {
+ protected:
+  // 40 areas of 200 records; the added record goes behind the first one of
+  // area 20.
+  void SetUp() override {
+    FileBaseTest::SetUp();
+    for (int area = 1; area <= 40; ++area) {
+      for (int i = 0; i < 200; ++i) {
+        before.push_back({FileName("F%05d.ZIP", 2 * i), static_cast<int16_t>(area)});
+      }
+    }
+    after = before;
+    after.insert(after.begin() + 19 * 200 + 1, added);
+    oldBytes = IndexBytes(before);
+    newBytes = IndexBytes(after);
+    WriteIndex(oldBytes);
+  }
+
+  // Starts node 2 adding the record; it stops for good at the first output
+  // that `stopAt` accepts and tells so through a pipe. Returns when it has
+  // stopped (or at once with `stopAt` empty).
+  pid_t StartStopping(const std::function<bool(const char*)>& stopAt) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return -1;
+    pid_t pid = StartNode(2, [&] {
+      close(pipeFds[0]);
+      onPrint = [&](const char* text) {
+        if (!stopAt || !stopAt(text)) return;
+        char byte = 'S';
+        if (write(pipeFds[1], &byte, 1) != 1) _exit(3);
+        for (;;) pause();
+      };
+      AddToFileIndex(added.name, added.area);
+    });
+    close(pipeFds[1]);
+    char byte;
+    if (stopAt && read(pipeFds[0], &byte, 1) != 1) ADD_FAILURE() << "the node never stopped";
+    close(pipeFds[0]);
+    return pid;
+  }
+
+  const Rec added{"F00001.ZIP", 20};
+  std::vector<Rec> before, after;
+  std::string oldBytes, newBytes;
+};
+
+TEST_F(KilledUpdateTest, TheIndexIsWholeAndTheLockIsFree) {
+  struct Case {
+    const char* moment;
+    std::function<bool(const char*)> stopAt;
+  };
+  int marks = 0;
+  const Case cases[] = {
+      {"in the middle of the copy",
+       [&](const char* text) { return *text == '.' && ++marks == 20; }},
+      {"once the copy is written",
+       [](const char* text) { return std::string(text).find(MSG_DONE) != std::string::npos; }},
+  };
+  for (const Case& c : cases) {
+    WriteIndex(oldBytes);
+    pid_t pid = StartStopping(c.stopAt);
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(WaitFor(pid), 128 + SIGKILL);
+    EXPECT_TRUE(IndexOnDisk() == oldBytes) << c.moment;
+
+    // The dead node's lock is gone: this node updates at once.
+    scenario.host.output.clear();
+    AddToFileIndex(added.name, added.area);
+    EXPECT_EQ(Output().find(MSG_INDEX_IN_USE), std::string::npos) << c.moment;
+    EXPECT_TRUE(IndexOnDisk() == newBytes) << c.moment;
+  }
+}
+
+TEST_F(KilledUpdateTest, AtAnyMomentTheIndexIsOldOrNew) {
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> delay(0, 6000);
+  int olds = 0, news = 0;
+  for (int round = 0; round < 12; ++round) {
+    WriteIndex(oldBytes);
+    pid_t pid = StartStopping(nullptr);
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+    kill(pid, SIGKILL);
+    WaitFor(pid);
+    std::string bytes = IndexOnDisk();
+    if (bytes == oldBytes) {
+      ++olds;
+    } else if (bytes == newBytes) {
+      ++news;
+    } else {
+      ADD_FAILURE() << "round " << round << ": an index of " << bytes.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(olds + news, 12);
+}
+
+}  // namespace
+}  // namespace filebase_test
