@@ -1,5 +1,6 @@
 #include "filebase/index_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 FileIndexRecord FileIndexRecord::Make(const std::string& name, int16_t area) {

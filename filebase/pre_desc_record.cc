@@ -1,4 +1,5 @@
 // The 177-byte records of SIV_DESC and the lookup of a file's record.
+#include <algorithm>
 #include <cstring>
 
 #include "dos/dos.h"
