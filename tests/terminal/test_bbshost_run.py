@@ -39,13 +39,15 @@ def test_two_runs_add_up_the_counters(bbs):
 
 def test_programs_get_the_connection_only_inside_a_transfer(bbs):
     settings = bbs.settings(programs='SHOW = "echo"\nREAD3 = "head -c 3"')
-    child = bbs.spawn(["run:*Q*Z*X SHOW not-on-screen", "pre", "run:*Q*Z*X READ3", "post",
-                       "run:*Q*Z*X SHOW.EXE also-not"], settings=settings)
-    child.expect_exact("[RESULT=0]")
+    # Outside the transfer READ3 reads nothing of the caller's (and does not wait).
+    child = bbs.spawn(["run:*Q*Z*X SHOW not-on-screen", "run:*Q*Z*X READ3", "pre",
+                       "run:*Q*Z*X READ3", "post", "run:*Q*Z*X SHOW.EXE also-not"],
+                      settings=settings)
+    child.expect_exact("[RESULT=0][RESULT=0]")
     child.send("abc")
     data = read_to_end(child)
     assert b"not-on-screen" not in data and b"also-not" not in data
-    assert b"abc[RESULT=0]" in data
+    assert b"[RESULT=0][RESULT=0]abc[RESULT=0]" in data
     log = bbs.read_log()
     assert "not-on-screen" in log and "also-not" in log
 
