@@ -79,6 +79,15 @@ TEST_F(DescriptionTest, UnreadableDescriptionFileLeavesItToTheNextSource) {
   EXPECT_THAT(description.lines, ElementsAre("Entered before"));
 }
 
+TEST_F(DescriptionTest, ArchiveDescriptionWinsOverAPreEnteredOne) {
+  AddPreDescription("TEST.ZIP", {"Entered before"});
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", "from the archive\n");
+  ExtractDescFile();
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_EQ(description.source, DescSource::WorkFile);
+  EXPECT_THAT(description.lines, ElementsAre("from the archive\n"));
+}
+
 TEST_F(DescriptionTest, PreEnteredDescriptionIsFoundOnlyUnderTheFiledName) {
   AddPreDescription("TEST.ARJ", {"old name"});
   s.host.AddLine("typed");
