@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/terminal/child_process.h"
+
 namespace dos {
 class Machine;
 }
@@ -25,35 +27,6 @@ struct ProgramEntry {
 // DOS program names, upper case, without .EXE/.COM/.BAT, to host programs.
 using ProgramMap = std::map<std::string, ProgramEntry>;
 
-struct RunOptions {
-  int inputFd = -1;          // the child's standard input; -1 gives /dev/null
-  int outputFd = -1;         // its standard output and error; -1 gives /dev/null
-  int errorFd = -1;          // its standard error when not outputFd's; -1: as outputFd
-  int timeLimitSeconds = 0;  // 0: no limit; else the process group is killed
-  int logFd = -1;            // the runner's own notes (what ran, why not); -1 none
-  // True when inputFd is the caller's terminal: the child's process group is
-  // made its foreground group for the run.
-  bool foregroundTerminal = false;
-};
-
-// Results that are not a program's exit code.
-enum : int {
-  kRunNotStarted = 127,  // unknown program, bad line, exec failed
-  kRunKilledBase = 128,  // 128 + signal number when the child was killed
-};
-
-// A line made ready to run.
-struct PreparedProgram {
-  std::vector<std::string> argv;  // host program and arguments
-  std::string input;              // host path for standard input, empty: none
-  std::string output;             // host path for standard output, empty: none
-  bool append = false;
-  std::string workDir;  // host directory of the current DOS directory
-  bool dosProgram = false;
-  std::string driveMap;  // for UPSIEVE_DRIVES when dosProgram
-  std::string error;     // why it cannot run; empty when it can
-};
-
 // Looks a DOS program name ("PKZIP.EXE", "C:\BIN\ARJ.EXE", "rz") up in the map,
 // else on PATH; empty when not found.
 std::vector<std::string> LookUpProgram(const std::string& program, const ProgramMap& programs,
@@ -61,10 +34,6 @@ std::vector<std::string> LookUpProgram(const std::string& program, const Program
 
 PreparedProgram PrepareProgramLine(const std::string& line, dos::Machine& machine,
                                    const ProgramMap& programs);
-
-// Runs a prepared program and waits for it; its exit status, or one of the
-// results above.
-int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options);
 
 // Both steps: the result of HostMenuFunction 7.
 int RunProgramLine(const std::string& line, dos::Machine& machine, const ProgramMap& programs,

@@ -1,0 +1,191 @@
+// Starting a host program for the program runner: its descriptors, working
+// directory and environment, its own process group (the caller's terminal
+// handed to it inside a transfer), the wait, and the time limit.
+#include "host/terminal/child_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace {
+
+void Note(int fd, const std::string& text) {
+  if (fd < 0) return;
+  std::string line = text + "\n";
+  if (write(fd, line.data(), line.size()) < 0) {
+    // The log is best effort.
+  }
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) {
+    if (!text.empty()) text += ' ';
+    text += w;
+  }
+  return text;
+}
+
+int OpenRedirection(const std::string& path, bool output, bool append) {
+  int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY;
+  if (output)
+    flags |= O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+  else
+    flags |= O_RDONLY;
+  return open(path.c_str(), flags, 0644);
+}
+
+// Waits for the child; with a limit, kills its process group once it is over.
+// False when the child cannot be waited for.
+bool WaitForChild(pid_t pid, int timeLimitSeconds, int logFd, int& status) {
+  if (timeLimitSeconds <= 0) {
+    while (waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return false;
+    }
+    return true;
+  }
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool killed = false;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return false;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long passedMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+    if (!killed && passedMs >= timeLimitSeconds * 1000L) {
+      Note(logFd, "time limit reached: killing the program");
+      kill(-pid, SIGKILL);
+      killed = true;
+    }
+    timespec step{0, 10 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+  }
+}
+
+}  // namespace
+
+int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options) {
+  if (!program.error.empty()) {
+    Note(options.logFd, "cannot run: " + program.error);
+    return kRunNotStarted;
+  }
+  Note(options.logFd, "run: " + Joined(program.argv));
+  int inputFd = -1, outputFd = -1;
+  if (!program.input.empty() && (inputFd = OpenRedirection(program.input, false, false)) < 0) {
+    Note(options.logFd, "cannot open " + program.input + ": " + std::strerror(errno));
+    return kRunNotStarted;
+  }
+  if (!program.output.empty() &&
+      (outputFd = OpenRedirection(program.output, true, program.append)) < 0) {
+    Note(options.logFd, "cannot open " + program.output + ": " + std::strerror(errno));
+    if (inputFd >= 0) close(inputFd);
+    return kRunNotStarted;
+  }
+  int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+
+  // Everything the child needs is made before the fork.
+  std::vector<char*> argv;
+  for (const std::string& w : program.argv) argv.push_back(const_cast<char*>(w.c_str()));
+  argv.push_back(nullptr);
+  std::string driveVariable = "UPSIEVE_DRIVES=" + program.driveMap;
+  std::vector<char*> env;
+  for (char** e = environ; *e; ++e) {
+    if (program.dosProgram && std::strncmp(*e, "UPSIEVE_DRIVES=", 15) == 0) continue;
+    env.push_back(*e);
+  }
+  if (program.dosProgram) env.push_back(const_cast<char*>(driveVariable.c_str()));
+  env.push_back(nullptr);
+  int childIn = inputFd >= 0 ? inputFd : options.inputFd >= 0 ? options.inputFd : nullFd;
+  int childOut = outputFd >= 0 ? outputFd : options.outputFd >= 0 ? options.outputFd : nullFd;
+  int childErr = options.errorFd >= 0    ? options.errorFd
+                 : options.outputFd >= 0 ? options.outputFd
+                                         : nullFd;
+  bool foreground = options.foregroundTerminal && options.inputFd >= 0 && inputFd < 0 &&
+                    isatty(options.inputFd) && tcgetpgrp(options.inputFd) == getpgrp();
+  int terminalFd = options.inputFd;
+
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) < 0) {
+    Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
+    for (int fd : {inputFd, outputFd, nullFd})
+      if (fd >= 0) close(fd);
+    return kRunNotStarted;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    if (foreground) {
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(terminalFd, getpid());
+    }
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+      signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Each descriptor goes to its place through a copy above 2, so that one
+    // already sitting at 0, 1 or 2 is not overwritten before it is used.
+    int in = fcntl(childIn, F_DUPFD, 10), out = fcntl(childOut, F_DUPFD, 10),
+        err = fcntl(childErr, F_DUPFD, 10);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+        (!program.workDir.empty() && chdir(program.workDir.c_str()) < 0)) {
+      int e = errno;
+      if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
+      _exit(kRunNotStarted);
+    }
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != errorPipe[1]) close(fd);
+    execve(argv[0], argv.data(), env.data());
+    int e = errno;
+    if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
+    _exit(kRunNotStarted);
+  }
+  close(errorPipe[1]);
+  for (int fd : {inputFd, outputFd, nullFd})
+    if (fd >= 0) close(fd);
+  if (pid < 0) {
+    close(errorPipe[0]);
+    Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
+    return kRunNotStarted;
+  }
+  setpgid(pid, pid);
+  int childErrno = 0;
+  ssize_t got;
+  while ((got = read(errorPipe[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
+  }
+  close(errorPipe[0]);
+  int status = 0;
+  bool waited = WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
+  if (foreground) {
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    tcsetpgrp(terminalFd, getpgrp());
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+  }
+  if (got == static_cast<ssize_t>(sizeof childErrno)) {
+    Note(options.logFd, "cannot start " + program.argv[0] + ": " + std::strerror(childErrno));
+    return kRunNotStarted;
+  }
+  int result;
+  if (!waited)
+    result = kRunNotStarted;
+  else if (WIFEXITED(status))
+    result = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result = kRunKilledBase + WTERMSIG(status);
+  else
+    result = kRunNotStarted;
+  Note(options.logFd, "exit " + std::to_string(result));
+  return result;
+}

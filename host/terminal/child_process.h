@@ -1,0 +1,41 @@
+// A host program started for the program runner and waited for: standard
+// input, output and error as the host says, the working directory, the drive
+// map for DOS-aware programs, its own process group, and a time limit that
+// kills the whole group.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunOptions {
+  int inputFd = -1;          // the child's standard input; -1 gives /dev/null
+  int outputFd = -1;         // its standard output and error; -1 gives /dev/null
+  int errorFd = -1;          // its standard error when not outputFd's; -1: as outputFd
+  int timeLimitSeconds = 0;  // 0: no limit; else the process group is killed
+  int logFd = -1;            // the runner's own notes (what ran, why not); -1 none
+  // True when inputFd is the caller's terminal: the child's process group is
+  // made its foreground group for the run.
+  bool foregroundTerminal = false;
+};
+
+// Results that are not a program's exit code.
+enum : int {
+  kRunNotStarted = 127,  // unknown program, bad line, exec failed
+  kRunKilledBase = 128,  // 128 + signal number when the child was killed
+};
+
+// A line made ready to run.
+struct PreparedProgram {
+  std::vector<std::string> argv;  // host program and arguments
+  std::string input;              // host path for standard input, empty: none
+  std::string output;             // host path for standard output, empty: none
+  bool append = false;
+  std::string workDir;  // host directory of the current DOS directory
+  bool dosProgram = false;
+  std::string driveMap;  // for UPSIEVE_DRIVES when dosProgram
+  std::string error;     // why it cannot run; empty when it can
+};
+
+// Runs a prepared program and waits for it; its exit status, or one of the
+// results above.
+int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options);
