@@ -2,7 +2,7 @@
 // host service, so a test drives every service through a real bbshost.
 //   print:HEX  color:HEX  textcolor:N  goto:C,R  key  line:MAX:MODE  yesno:D
 //   pause:MS  screen:NAME  run:LINE  pre  post  hangup  upload:N:KB
-//   message:AREA:TO:SUBJECT:BODY  sleep:MS  marker:HOSTPATH
+//   message:AREA:TO:SUBJECT:BODY  sleep:MS  marker:HOSTPATH  crash  whoami
 // Results are printed as "[...]" so the test can read them off the screen.
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,6 +85,8 @@ void Act(const std::string& action) {
   } else if (verb == "marker") {
     int fd = open(action.substr(7).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) close(fd);
+  } else if (verb == "crash") {
+    std::abort();
   } else if (verb == "whoami") {
     HostPrintf("[USER=%s|%s|%d|%d|%ld|%s|%s]", HostUser().name, HostUser().alias,
                HostUser().uploads, HostUser().uploadKb, static_cast<long>(HostBaudRate()),

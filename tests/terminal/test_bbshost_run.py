@@ -96,12 +96,31 @@ def test_hang_up_signal_ends_the_run(bbs, tmp_path):
     assert "the caller hung up" in bbs.read_log()
 
 
-def test_the_terminal_mode_is_restored(bbs):
+def test_the_terminal_mode_is_restored_on_every_way_out(bbs):
     child = bbs.spawn(["line:10:0"], ready=True)
     assert not child.getecho()  # raw: bbshost echoes itself
     child.send("x\r")
     child.expect_exact("[DONE]")
     read_to_end(child)
+
+    # bbshost in a shell on the caller's tty: after it ends, however it
+    # ends, the shell finds the tty as it was.
+    cases = [("returned", [], None), ("crashed", ["crash"], None),
+             ("terminated", ["line:10:0"], signal.SIGTERM)]
+    for name, actions, sig in cases:
+        args = " ".join(f"'{a}'" for a in ["--config", bbs.settings(), "--local", "--user", "Joe",
+                                            TEST_MODULE, hexed(">"), *actions])
+        shell = pexpect.spawn("/bin/sh", ["-c", f"stty sane; {BBSHOST} {args} & "
+                                          "echo PID=$!; wait; stty -a; echo END"], timeout=20)
+        shell.expect(r"PID=(\d+)")
+        pid = int(shell.match.group(1))
+        shell.expect_exact(">")
+        if sig:
+            os.kill(pid, sig)
+        shell.expect_exact("END")
+        modes = shell.before.decode()
+        assert " icanon" in modes and " echo " in modes, name
+        shell.close()
 
 
 def test_errors_give_a_one_line_reason_and_non_zero_status(bbs, tmp_path):
