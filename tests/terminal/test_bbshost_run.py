@@ -110,7 +110,8 @@ def test_the_terminal_mode_is_restored_on_every_way_out(bbs):
     for name, actions, sig in cases:
         args = " ".join(f"'{a}'" for a in ["--config", bbs.settings(), "--local", "--user", "Joe",
                                             TEST_MODULE, hexed(">"), *actions])
-        shell = pexpect.spawn("/bin/sh", ["-c", f"stty sane; {BBSHOST} {args} & "
+        # (A job in the background reads /dev/null unless told otherwise.)
+        shell = pexpect.spawn("/bin/sh", ["-c", f"stty sane; exec 3<&0; {BBSHOST} {args} <&3 & "
                                           "echo PID=$!; wait; stty -a; echo END"], timeout=20)
         shell.expect(r"PID=(\d+)")
         pid = int(shell.match.group(1))
