@@ -7,6 +7,7 @@
 
 #include "check/check_result.h"
 #include "config/check_config.h"
+#include "filebase/pre_upload.h"
 #include "host/scripted/scenario.h"
 #include "run/catalogue.h"
 #include "run/run_state.h"
@@ -226,6 +227,21 @@ TEST_F(OwnMarker, DeleteEmptiesTheReceiveDirectory) {
     EXPECT_TRUE(s.host.runs.empty());
     EXPECT_EQ(s.host.CurrentDosDir(), "C:\\UPSIEVE");
   }
+}
+
+TEST_F(RunScenario, NamesEnteredBeforeTheTransferAreDescribed) {
+  UploadOnRun({});
+  s.host.AddKeys(" Z");
+  s.host.AddAnswer(true);
+  for (const char* line : {"a.bin", "First file", "", "b.bin", "", ""}) s.host.AddLine(line);
+  s.host.AddAnswer(true);
+  s.host.AddDefaultAnswer();
+  EXPECT_EQ(s.Run(), kEntryExitService);
+  EXPECT_EQ(s.host.inputs, (std::vector<std::string>{"A.BIN", "First file", "", "B.BIN", "", ""}));
+  std::optional<PreDescRecord> record = FindPreDescription(kDescFile, "A.BIN");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->lines[0], "First file");
+  EXPECT_EQ(s.host.runs.size(), 1u);
 }
 
 TEST_F(RunScenario, ProtocolFailureKeepsMarkerAndFilesForRecovery) {
