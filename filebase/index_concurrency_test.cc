@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "dos/dos.h"
 #include "filebase/file_index.h"
 #include "filebase/filebase_fixture.h"
 #include "run/catalogue.h"
@@ -56,10 +57,12 @@ TEST_F(ConcurrentUpdateTest, EveryRecordOfEveryNodeArrivesInOrder) {
     records.push_back({"ZZZZ.ZIP", static_cast<int16_t>(area)});
   }
   WriteIndex(records);
-  // A node that finds the index in use really waits, a tenth of the time
-  // asked for; between two uploads a node does other work for a moment.
-  onPause = [this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(scenario.host.pauses.back() / 10));
+  // A node that finds the index in use waits until the node that holds it is
+  // done (a busy machine may take longer than the nineteen seconds of a real
+  // wait); between two uploads a node does other work for a moment.
+  onPause = [] {
+    dos::File lock;
+    if (lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) lock.Lock();
   };
 
   std::vector<pid_t> nodes;

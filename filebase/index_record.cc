@@ -15,7 +15,11 @@ FileIndexRecord FileIndexRecord::Make(const std::string& name, int16_t area) {
 std::string FileIndexRecord::Name() const { return std::string(name, strnlen(name, sizeof name)); }
 
 int FileIndexRecord::CompareName(const std::string& other) const {
-  size_t length = strnlen(name, sizeof name);
+  return CompareRecordName(name, other);
+}
+
+int CompareRecordName(const char* name, const std::string& other) {
+  size_t length = strnlen(name, sizeof FileIndexRecord::name);
   // The given name ends at its first NUL, as a C string would.
   size_t otherLength = strnlen(other.c_str(), other.size());
   int order = std::memcmp(name, other.data(), std::min(length, otherLength));

@@ -21,6 +21,13 @@ struct FileIndexRecord {
   int CompareName(const std::string& other) const;
 };
 
+// The same on a record as it lies in a block read from the index.
+inline int16_t RecordArea(const char* bytes) {
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[13]) |
+                              (static_cast<uint8_t>(bytes[14]) << 8));
+}
+int CompareRecordName(const char* bytes, const std::string& other);
+
 static_assert(sizeof(FileIndexRecord) == 15, "an index record is 15 bytes on disk");
 
 inline constexpr size_t kIndexRecordSize = sizeof(FileIndexRecord);
