@@ -77,6 +77,16 @@ program_seconds = 600
   EXPECT_EQ(s.programSeconds, 600);
 }
 
+TEST_F(SettingsTest, TheShippedSampleLoads) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettings(UPSIEVE_TEST_SOURCE_DIR "/contrib/bbshost.toml", s, error)) << error;
+  EXPECT_EQ(s.home, "C:\\UPSIEVE");
+  EXPECT_TRUE(s.programs.at("PURG_SIV").dos);
+  EXPECT_EQ(s.programs.at("UNZIP-TO").command, "/usr/local/share/upsieve/adapters/unzip-to");
+  EXPECT_EQ(s.messages.size(), 2u);
+}
+
 TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
   const char* base = "[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n";
   struct Case {
