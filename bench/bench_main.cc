@@ -13,6 +13,7 @@
 #include "bench/figures.h"
 #include "bench/index_figures.h"
 #include "bench/screen_figures.h"
+#include "bench/upload_figures.h"
 
 namespace {
 
@@ -44,7 +45,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(work + "/screens");
     AddScreenFigures(table, work + "/screens");
   }
+  if (wanted("uploads")) AddUploadFigures(table, work + "/uploads");
   bool holds = table.Print();
-  std::filesystem::remove_all(work);
+  // What a failed figure left behind stays for a look.
+  if (holds)
+    std::filesystem::remove_all(work);
+  else
+    std::printf("scratch files kept in %s\n", work.c_str());
   return holds ? 0 : 1;
 }

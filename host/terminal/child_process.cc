@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 extern char** environ;
@@ -120,6 +121,10 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
       if (fd >= 0) close(fd);
     return kRunNotStarted;
   }
+  // The program's own time, from the fork until it has been waited for: the
+  // log line of its end gives it, so a sysop sees what each program costs.
+  timespec started;
+  clock_gettime(CLOCK_MONOTONIC, &started);
   pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
@@ -165,6 +170,9 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   close(errorPipe[0]);
   int status = 0;
   bool waited = WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
+  timespec ended;
+  clock_gettime(CLOCK_MONOTONIC, &ended);
+  double ms = (ended.tv_sec - started.tv_sec) * 1e3 + (ended.tv_nsec - started.tv_nsec) / 1e6;
   if (foreground) {
     sigset_t block, old;
     sigemptyset(&block);
@@ -186,6 +194,8 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     result = kRunKilledBase + WTERMSIG(status);
   else
     result = kRunNotStarted;
-  Note(options.logFd, "exit " + std::to_string(result));
+  char took[32];
+  std::snprintf(took, sizeof took, " after %.3f ms", ms);
+  Note(options.logFd, "exit " + std::to_string(result) + took);
   return result;
 }

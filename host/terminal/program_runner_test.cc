@@ -237,4 +237,21 @@ TEST_F(ProgramRunnerTest, OutputGoesWhereTheHostSays) {
   EXPECT_NE(text.find("run: "), std::string::npos);
 }
 
+TEST_F(ProgramRunnerTest, TheLogGivesEachProgramsExitAndTime) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  programs_["NAP"] = {"sleep 0.2", false};
+  std::string logPath = (root_ / "host.log").string();
+  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  RunOptions options;
+  options.logFd = log;
+  ASSERT_EQ(RunProgramLine("NAP", machine_, programs_, options), 0);
+  close(log);
+  std::string text = ReadAll(logPath);
+  size_t at = text.find("exit 0 after ");
+  ASSERT_NE(at, std::string::npos) << text;
+  double ms = std::atof(text.c_str() + at + 13);
+  EXPECT_GE(ms, 200.0) << text;
+  EXPECT_NE(text.find(" ms\n", at), std::string::npos) << text;
+}
+
 }  // namespace

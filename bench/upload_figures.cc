@@ -1,0 +1,184 @@
+// Upload figures; see upload_figures.h.
+#include "bench/upload_figures.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bench/index_files.h"
+#include "bench/stopwatch.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kUploads = 100;
+constexpr double kMaxOverheadMs = 5;
+constexpr long kIndexRecords = 10000;
+constexpr int kRunSeconds = 600;
+const char kCaller[] = "Bench Caller";
+const std::string kSource = UPSIEVE_SOURCE_DIR;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// One FILECFG.PRO record: the area's name and its file directory.
+std::string AreaRecord(const std::string& name, const std::string& directory) {
+  std::string record(266, '\0');
+  record.replace(0, name.size(), name);
+  record.replace(160, directory.size(), directory);
+  return record;
+}
+
+std::string Settings(const fs::path& root) {
+  std::string c = (root / "c").string(), adapters = kSource + "/contrib/adapters";
+  return "[drives]\nC = \"" + c +
+         "\"\n\n"
+         "[host]\nhome = 'C:\\UPSIEVE'\nsystem = 'C:\\PB'\nsysop = \"Bench Sysop\"\n"
+         "text = 'C:\\PB\\TEXT'\nusers = \"" +
+         (root / "users.sqlite").string() +
+         "\"\npause_factor = 0\n\n"
+         "[messages]\n1 = 'C:\\PB\\MSG\\SYSOP'\n2 = 'C:\\PB\\MSG\\USERS'\n\n"
+         "[programs]\nPKZIP = \"zip\"\nCLAMSCAN = \"clamscan\"\nUNZIP-TO = \"" +
+         adapters + "/unzip-to\"\nPURG_SIV = { command = \"" + PURG_SIV_PATH +
+         "\", dos = true }\n\n[terminal]\ncharset = \"cp437\"\n";
+}
+
+// A BBS laid out from the sample files, with the uploads in node 1's receive
+// directory and the caller's busy marker, so that the run checks them at once.
+std::string LayOut(const fs::path& root) {
+  fs::path c = root / "c";
+  for (const char* dir :
+       {"UPSIEVE", "PB/TEXT", "PB/MSG", "UPLOAD.1", "FILES/NEW", "FILES/BAD", "DOWNLOAD", "MAKE"})
+    fs::create_directories(c / dir);
+  fs::copy_file(kSource + "/contrib/UPSIEVE.CFG", c / "UPSIEVE/UPSIEVE.CFG");
+  fs::copy_file(kSource + "/contrib/BANNER.TXT", c / "UPSIEVE/BANNER.TXT");
+  fs::copy_file(kSource + "/contrib/clamav/UPSIEVE.NDB", c / "UPSIEVE/UPSIEVE.NDB");
+  for (const char* screen : {"SIV__PA.ASC", "SIV_VIR.ASC"})
+    fs::copy_file(kSource + "/contrib/screens/" + screen, c / "PB/TEXT" / screen);
+  WriteText(c / "PB/FILECFG.PRO", AreaRecord("New uploads", "C:\\FILES\\NEW") +
+                                      AreaRecord("Older files", "C:\\DOWNLOAD"));
+  if (!WriteIndex((c / "PB/FILESIDX.PB").string(), kIndexRecords)) return "cannot write the index";
+  std::string marker(40, '\0');
+  marker.replace(0, sizeof kCaller - 1, kCaller);
+  WriteText(c / "PB/SIV_BUSY.1", marker);
+  WriteText(root / "bbshost.toml", Settings(root));
+
+  // One archive as a caller would send it: a program, a text and a description.
+  fs::path make = c / "MAKE";
+  std::string program(20000, '\0');
+  for (size_t i = 0; i < program.size(); ++i) program[i] = static_cast<char>(i * 7 % 251);
+  WriteText(make / "PROG.EXE", "MZ" + program);
+  WriteText(make / "README.TXT", "A tool for the benchmark.\r\n");
+  WriteText(make / "FILE_ID.DIZ", "BENCH - an upload of the benchmark\r\n second line\r\n");
+  std::string zip = "cd '" + make.string() +
+                    "' && zip -q -X SAMPLE.ZIP PROG.EXE README.TXT FILE_ID.DIZ >/dev/null 2>&1";
+  if (std::system(zip.c_str()) != 0) return "zip cannot make the sample upload";
+  for (int i = 1; i <= kUploads; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "UP%06d.ZIP", i);
+    fs::copy_file(make / "SAMPLE.ZIP", c / "UPLOAD.1" / name);
+  }
+  fs::remove_all(make);
+  return "";
+}
+
+// Runs bbshost for the local caller, who answers the recovery menu with T
+// (check only what was received); its wall time in seconds, or -1.
+double RunHost(const fs::path& root) {
+  int keys[2];
+  if (pipe(keys) != 0) return -1;
+  std::string config = (root / "bbshost.toml").string(), screen = (root / "screen.out").string();
+  double start = Now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(screen.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(keys[0], 0);
+    dup2(out, 1);
+    dup2(null, 2);
+    execl(BBSHOST_PATH, BBSHOST_PATH, "--config", config.c_str(), "--local", "--user", kCaller,
+          MODULE_PATH, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  // The key stays readable and the line open until the run has ended: a
+  // caller who is still there.
+  if (pid < 0 || write(keys[1], "T", 1) != 1) return -1;
+  int status = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && Now() - start < kRunSeconds) usleep(1000);
+  double seconds = Now() - start;
+  close(keys[1]);
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+// The outside programs' times in the host's log: "exit N after T ms".
+double ProgramSeconds(const std::string& log, int& programs) {
+  double ms = 0;
+  programs = 0;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    size_t at = line.find(" after ");
+    if (line.rfind("exit ", 0) != 0 || at == std::string::npos) continue;
+    ms += std::atof(line.c_str() + at + 7);
+    ++programs;
+  }
+  return ms / 1000;
+}
+
+// The archives in the upload directory (zip names what it makes .zip).
+int Accepted(const fs::path& dir) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".ZIP" || entry.path().extension() == ".zip") ++count;
+  return count;
+}
+
+}  // namespace
+
+void AddUploadFigures(FigureTable& table, const std::string& workDir) {
+  fs::path root = workDir;
+  std::string error = LayOut(root);
+  if (!error.empty()) {
+    table.Add({"100 uploads", error, "", false});
+    return;
+  }
+  double total = RunHost(root);
+  int accepted = Accepted(root / "c/FILES/NEW");
+  if (total < 0 || accepted != kUploads) {
+    table.Add({"100 uploads",
+               "run failed, " + std::to_string(accepted) + " accepted (see " +
+                   (root / "c/PB/BBSHOST.LOG").string() + ")",
+               "", false});
+    return;
+  }
+  int programs = 0;
+  double outside = ProgramSeconds(ReadText(root / "c/PB/BBSHOST.LOG"), programs);
+  table.AddInfo(
+      "100 uploads: run / outside programs",
+      Fixed(total, 2) + " s / " + Fixed(outside, 2) + " s (" + std::to_string(programs) + " runs)");
+  table.AddAtMost("per upload: module and host", (total - outside) * 1000 / kUploads,
+                  kMaxOverheadMs, "ms", 2);
+}
