@@ -5,8 +5,10 @@
 
 #include <string>
 
-// A name no record of such an index holds: the duplicate test's worst case.
-inline constexpr const char* kAbsentName = "ZZZZZZZZ.ZZZ";
+// A name no record of such an index holds, the duplicate test's worst case:
+// it begins like almost every record, so that no record is told apart by its
+// first byte alone.
+inline constexpr const char* kAbsentName = "0999999Z.ZIP";
 // A name that goes into the middle of the area in the middle of the index.
 std::string MiddleName(long records);
 // The area of that name.

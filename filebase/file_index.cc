@@ -2,11 +2,9 @@
 // out when the index cannot be read.
 #include "filebase/file_index.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "dos/dos.h"
 #include "filebase/index_stream.h"
+#include "filebase/name_matcher.h"
 #include "host/host.h"
 #include "run/catalogue.h"
 #include "run/leave_run.h"
@@ -33,19 +31,12 @@ void LeaveIndexUnreadable() {
 bool IsInFileIndex(const std::string& name) {
   dos::File index;
   if (!index.Open(FileIndexPath(), dos::File::kRead, false)) LeaveIndexUnreadable();
-  // The name with its NUL is what a record must begin with; a record that has
-  // no NUL in its 13 bytes matches a name of 13 characters.
-  const size_t length = strnlen(name.c_str(), name.size());
-  if (length > sizeof FileIndexRecord::name) return false;
-  const std::string key = name.substr(0, length) + '\0';
-  const size_t keyLength = std::min(key.size(), sizeof FileIndexRecord::name);
+  NameMatcher matcher(name);
   IndexReader reader(index);
   const char* records;
   size_t count;
   while (reader.NextBlock(records, count)) {
-    for (const char* record = records; count > 0; --count, record += kIndexRecordSize) {
-      if (record[0] == key[0] && std::memcmp(record, key.data(), keyLength) == 0) return true;
-    }
+    if (matcher.AnyOf(records, count)) return true;
   }
   return false;
 }

@@ -37,6 +37,22 @@ TEST_F(DuplicateTest, FindsExactNamesOfAnyArea) {
   for (const Case& c : cases) EXPECT_EQ(IsInFileIndex(c.name), c.found) << c.name;
 }
 
+TEST_F(DuplicateTest, FindsNamesInEveryBlockOfALargeIndex) {
+  // Many blocks of reading; names at the ends of the first ones and at the end.
+  std::vector<Rec> records;
+  for (int i = 0; i < 10000; ++i) {
+    char name[13];
+    std::snprintf(name, sizeof name, "F%05d.ZIP", i);
+    records.push_back({name, static_cast<int16_t>(1 + i / 1000)});
+  }
+  WriteIndex(records);
+  for (const char* name :
+       {"F00000.ZIP", "F04368.ZIP", "F04369.ZIP", "F08737.ZIP", "F08738.ZIP", "F09999.ZIP"})
+    EXPECT_TRUE(IsInFileIndex(name)) << name;
+  for (const char* name : {"F10000.ZIP", "F04368.ZI", "F0436.ZIP", "f04369.zip"})
+    EXPECT_FALSE(IsInFileIndex(name)) << name;
+}
+
 TEST_F(DuplicateTest, EmptyIndexHoldsNothing) {
   WriteIndex(std::string());
   EXPECT_FALSE(IsInFileIndex("TEST.ZIP"));

@@ -147,6 +147,24 @@ TEST_F(IndexUpdateTest, KeepsEveryRecordOfALargeIndex) {
   EXPECT_EQ(Output(), Updating() + std::string(60, '.') + Done());
 }
 
+TEST_F(IndexUpdateTest, InsertsInFrontOfAGreaterNameDeepInALargeIndex) {
+  // The place falls inside a later block of the copy, whose records are
+  // written around the added one.
+  std::vector<Rec> records;
+  for (int area = 1; area <= 60; ++area) {
+    for (int i = 0; i < 300; ++i) {
+      char name[13];
+      std::snprintf(name, sizeof name, "F%05d.ZIP", 2 * i);
+      records.push_back({name, static_cast<int16_t>(area)});
+    }
+  }
+  WriteIndex(records);
+  AddToFileIndex("F00301.ZIP", 30);
+  records.insert(records.begin() + 29 * 300 + 151, {"F00301.ZIP", 30});
+  EXPECT_EQ(Index(), records);
+  EXPECT_EQ(Output(), Updating() + std::string(60, '.') + Done());
+}
+
 TEST_F(IndexUpdateTest, TheCopyIsTheNodesOwnBesideTheIndex) {
   runState.hostDir = "C:\\BBS.1\\PB\\";
   runState.node = "7";
