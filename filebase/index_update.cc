@@ -5,6 +5,8 @@
 // renamed over the old one in one step, so the index is never missing or
 // half-written and no node's record is lost.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "dos/dos.h"
 #include "filebase/file_index.h"
@@ -17,6 +19,11 @@
 namespace {
 
 constexpr int kRetries = 19;
+// How long one try waits in real time for another node's update to end. An
+// update takes milliseconds, so this keeps nodes from giving up on each
+// other even when the host makes its pauses instant.
+constexpr auto kLockWait = std::chrono::milliseconds(100);
+constexpr auto kLockPoll = std::chrono::milliseconds(2);
 
 // One node's hold on the index during an update.
 struct IndexHold {
@@ -29,7 +36,11 @@ bool TryHoldIndex(IndexHold& hold) {
   if (!hold.lock.IsOpen() && !hold.lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) {
     return false;
   }
-  if (!hold.locked) hold.locked = hold.lock.TryLock();
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  while (!hold.locked && !(hold.locked = hold.lock.TryLock()) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kLockPoll);
+  }
   return hold.locked && hold.index.Open(FileIndexPath(), dos::File::kRead, false);
 }
 

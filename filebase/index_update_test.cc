@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "dos/dos.h"
 #include "filebase/file_index.h"
@@ -283,6 +285,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, InUseWaitTest,
                                            WaitCase{InUse::LockHeld, 3},
                                            WaitCase{InUse::LockHeld, 0},
                                            WaitCase{InUse::LockHeld, 20}));
+
+// A host whose pauses are instant (a pause factor of 0) still waits for
+// another node's short update instead of giving up on the index.
+TEST_F(IndexUpdateTest, WaitsForAShortUpdateOfAnotherNodeWithoutPauses) {
+  WriteIndex({kAlpha, kGamma});
+  OtherNode other;
+  ASSERT_TRUE(other.Locked());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    other.Release();
+  });
+  AddToFileIndex("BETA.ZIP", 5);
+  release.join();
+  EXPECT_EQ(Index(), (std::vector<Rec>{kAlpha, {"BETA.ZIP", 5}, kGamma}));
+}
 
 }  // namespace
 }  // namespace filebase_test
