@@ -182,7 +182,9 @@ void TerminalHost::MenuFunction(int function, const char* data) {
   RunOptions options;
   options.timeLimitSeconds = settings_.programSeconds;
   options.logFd = logFd_;
-  if (inTransfer_ && !hungUp_) {
+  // Only a remote caller's transfer has a line to hand over: for a local
+  // caller the module runs no protocol, and it never ends that transfer.
+  if (inTransfer_ && !hungUp_ && services_.baudRate != 0) {
     options.inputFd = input_.fd();
     options.outputFd = output_.fd();
     options.errorFd = logFd_;

@@ -42,7 +42,7 @@ def test_programs_get_the_connection_only_inside_a_transfer(bbs):
     # Outside the transfer READ3 reads nothing of the caller's (and does not wait).
     child = bbs.spawn(["run:*Q*Z*X SHOW not-on-screen", "run:*Q*Z*X READ3", "pre",
                        "run:*Q*Z*X READ3", "post", "run:*Q*Z*X SHOW.EXE also-not"],
-                      settings=settings)
+                      settings=settings, extra=("--baud", "38400"))
     child.expect_exact("[RESULT=0][RESULT=0]")
     child.send("abc")
     data = read_to_end(child)
@@ -50,6 +50,15 @@ def test_programs_get_the_connection_only_inside_a_transfer(bbs):
     assert b"[RESULT=0][RESULT=0]abc[RESULT=0]" in data
     log = bbs.read_log()
     assert "not-on-screen" in log and "also-not" in log
+
+
+def test_a_local_callers_transfer_hands_over_no_line(bbs):
+    # The module runs no protocol for a local caller and never ends that
+    # transfer: the programs after it must stay off the screen all the same.
+    settings = bbs.settings(programs='SHOW = "echo"')
+    data = read_to_end(bbs.spawn(["pre", "run:*Q*Z*X SHOW not-on-screen"], settings=settings))
+    assert b"not-on-screen" not in data and b"[RESULT=0]" in data
+    assert "not-on-screen" in bbs.read_log()
 
 
 def test_unknown_program_gives_a_non_zero_result(bbs):
@@ -220,7 +229,8 @@ def test_a_zmodem_upload_runs_over_the_callers_connection(bbs, tmp_path):
     upload = tmp_path / "TEST.ZIP"
     upload.write_bytes(bytes(range(256)) * 400)
     settings = bbs.settings(programs='RZ = "rz"')
-    child = bbs.spawn(["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings, ready=True)
+    child = bbs.spawn(["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings, ready=True,
+                      extra=("--baud", "38400"))
     # The caller's terminal program sends the file over the same line.
     sender = subprocess.run(["sz", "-b", str(upload)], stdin=child.child_fd,
                             stdout=child.child_fd, stderr=subprocess.DEVNULL, timeout=60)
