@@ -44,7 +44,7 @@ pause_factor = {pause}
 
 [programs]
 RZ = "rz"
-PKZIP = "zip"
+PKZIP = "{adapters}/pkzip"
 ARJ = "arj"
 7Z = "7z"
 CLAMSCAN = "clamscan"

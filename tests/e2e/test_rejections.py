@@ -1,0 +1,130 @@
+"""Each way an upload is turned away, with the real tools deciding: what the
+caller sees on the status screen, where the file goes and what the logs
+say."""
+import os
+
+import pytest
+
+from conftest import BUILD, local, new_bbs
+from test_remote_upload import looks
+from upsieve_bbs import SECOND_SIGNATURE, SIGNATURE, make_zip
+
+BAR = "\u25a0" * 31
+RED, GREEN, AS_DRAWN = 0x7C, 0x7A, 0x72
+
+
+def bar(screen, row):
+    cell = screen.cell(4, row)
+    assert screen.row(row)[3:34] == BAR
+    return next(a for a in (RED, GREEN, AS_DRAWN) if looks(a) == (cell.fg, cell.bg, cell.bold))
+
+
+# name, how it is made, the second scanner pass set up, what the caller
+# presses after the report, bars (row: colour), result text at row 22, lines
+# of SIV_29.LOG, where the file ends up.
+CASES = {
+    "corrupt archive": dict(
+        name="BROKEN.ZIP", data=b"PK\x03\x04 this is no archive at all", keys=[("Press Any Key", " ")],
+        bars={11: RED, 13: AS_DRAWN}, result="Can Not De-Compress your Upload. !!Press Any Key",
+        log=["File BROKEN.ZIP cannot be decompressed 0", "BROKEN.ZIP moved to C:\\FILES\\BAD\\"],
+        bad=True),
+    "too old": dict(
+        name="OLDIE.ZIP", members=[("OLD.TXT", "Written long ago.\n")], when=(1994, 12, 31, 12, 0, 0),
+        keys=[("Press Any Key", " ")], bars={11: GREEN, 13: AS_DRAWN},
+        result="Your Upload Is Too Old. Maximum Age Is 01.01.95 !! Press Any Key",
+        log=["renaming C:\\UPLOAD.1\\OLDIE.ZIP to C:\\FILES\\BAD\\OLDIE.ZIP successfull"],
+        bad=True),
+    "signature in pass I": dict(
+        name="INFECTED.ZIP", members=[("README.TXT", "Harmless.\n"), ("PAYLOAD.COM", SIGNATURE)],
+        bars={11: GREEN, 13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
+        log=["File INFECTED.ZIP contains a virus !!", "moving INFECTED.ZIP to C:\\FILES\\BAD\\"],
+        bad=True, screen="A virus scanner reported your upload."),
+    "signature in pass I, two passes": dict(
+        name="INFECTED.ZIP", members=[("PAYLOAD.COM", SIGNATURE)], two_passes=True,
+        bars={13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
+        log=["File INFECTED.ZIP contains a virus !!"], bad=True),
+    "signature in pass II": dict(
+        name="SNEAKY.ZIP", members=[("SNEAKY.EXE", b"MZ" + SECOND_SIGNATURE)], two_passes=True,
+        bars={11: GREEN, 13: GREEN, 15: RED, 17: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
+        log=["File SNEAKY.ZIP contains a virus !!", "moving SNEAKY.ZIP to C:\\FILES\\BAD\\"],
+        bad=True, rows={14: "ClamAV (second signatures)"}),
+    "dupe": dict(
+        name="DUPE.ZIP", members=[("DUPE.TXT", "Already in the file base.\n")],
+        keys=[("Press Any Key", " ")], bad=False, status_screen=False,
+        caller_sees="DUPE.ZIP is a DUPE !!!!!!!!!!!!!!!"),
+}
+
+
+def make_upload(bbs, case):
+    path = os.path.join(bbs.upload_dir(), case["name"])
+    if "data" in case:
+        with open(path, "wb") as f:
+            f.write(case["data"])
+    else:
+        make_zip(path, case["members"], when=case.get("when"))
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def start_local_check(bbs):
+    caller = local(bbs)
+    caller.answers([("Press Any Key", " "), ("Your Choice : ", "Z"),
+                    ("enter the filenames ? ", "n"), ("upload now ? ", "y"),
+                    ("after upload Check ? ", "n")])
+    return caller
+
+
+@pytest.mark.parametrize("case", CASES.values(), ids=CASES.keys())
+def test_rejected_upload(tmp_path, case):
+    bbs = new_bbs(tmp_path, two_passes=case.get("two_passes", False))
+    index_before = bbs.read_index()
+    data = make_upload(bbs, case)
+    caller = start_local_check(bbs)
+    caller.answers(case.get("keys", []))
+    assert caller.finish() == 0
+
+    name = case["name"]
+    if case.get("status_screen", True):
+        screen = caller.screens("Working on:", name)[-1]
+        for row, colour in case["bars"].items():
+            assert bar(screen, row) == colour, "row %d" % row
+        assert screen.row(22)[3:].rstrip(" \u2502") == case["result"]
+        red = screen.cell(4, 22)
+        assert (red.fg, red.bg, red.bold) == looks(0x7C)
+        for row, text in case.get("rows", {}).items():
+            assert screen.row(row)[3:3 + len(text)] == text
+    if "caller_sees" in case:
+        assert caller.screens(case["caller_sees"])
+    if "screen" in case:
+        assert caller.screens(case["screen"])
+
+    assert bbs.listing("FILES/BAD") == ([name] if case["bad"] else [])
+    if case["bad"]:
+        assert bbs.read("FILES/BAD/" + name) == data
+    assert bbs.listing("FILES/NEW") == [] and bbs.listing("UPLOAD.1") == []
+    assert not os.path.exists(bbs.path("UPTEST.1")) or bbs.listing("UPTEST.1") == []
+    assert bbs.read("FILES/NEW/FILES.BBS") == bbs.files_bbs_before
+    assert bbs.read_index() == index_before
+    assert bbs.read("PB/UPLOAD.LOG") is None
+    log = bbs.read("UPSIEVE/SIV_29.LOG").decode()
+    for line in case.get("log", []):
+        assert line in log
+    for area in ("1", "2"):
+        assert bbs.bbshost(BUILD, "messages", area).stdout.splitlines()[-1].startswith("0 message")
+
+
+def test_unchecked_file_is_filed_as_it_came(bbs):
+    make_upload(bbs, dict(name="NOTES.TXT", data=b"A plain text file.\r\n"))
+    caller = start_local_check(bbs)
+    caller.answer("on an empty line", "Plain notes\r\r")
+    assert caller.finish() == 0
+    screen = caller.screens("Working on:", "NOTES.TXT")[-1]
+    for row in (11, 13, 15, 17, 19):
+        assert bar(screen, row) == AS_DRAWN, "row %d" % row
+    # The banner bar comes after the description, onto the screen it was typed on.
+    assert bar(caller.screens("Plain notes")[-1], 19) == GREEN
+    assert bbs.read("FILES/NEW/NOTES.TXT") == b"A plain text file.\r\n"
+    assert bbs.read("FILES/NEW/FILES.BBS") == bbs.files_bbs_before + (
+        b"NOTES.TXT    [00] Plain notes\r\n +[Uploader : Joe Caller]\r\n")
+    assert ("NOTES.TXT", 1) in bbs.read_index()
+    assert "Upload of NOTES.TXT     by Joe Caller" in bbs.read("PB/UPLOAD.LOG").decode()
