@@ -111,6 +111,24 @@ void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<s
   out.push_back(host.empty() ? word : host);
 }
 
+// The length of a switch that has an absolute DOS path glued to it, as in
+// "-zC:\BANNER.TXT" (an archive comment file) or "-oC:\UPTEST.1\" (a target
+// directory); 0 for any other word. Only a drive letter, a colon and a
+// backslash right behind one or two switch letters count.
+size_t GluedSwitchLength(const std::string& word, const dos::Machine& machine) {
+  if (word.size() < 2 || (word[0] != '-' && word[0] != '/')) return 0;
+  for (size_t letters = 1; letters <= 2; ++letters) {
+    size_t at = 1 + letters;
+    if (word.size() < at + 3) return 0;
+    if (!std::isalpha(static_cast<unsigned char>(word[at - 1]))) return 0;
+    if (std::isalpha(static_cast<unsigned char>(word[at])) && word[at + 1] == ':' &&
+        word[at + 2] == '\\' &&
+        !machine.DriveRoot(std::toupper(static_cast<unsigned char>(word[at])) - 'A').empty())
+      return at;
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::vector<std::string> LookUpProgram(const std::string& program, const ProgramMap& programs,
@@ -160,10 +178,15 @@ PreparedProgram PrepareProgramLine(const std::string& line, dos::Machine& machin
   }
   for (size_t i = 1; i < split.words.size(); ++i) {
     const std::string& word = split.words[i];
-    if (!prepared.dosProgram && IsDosPath(word, machine))
+    size_t glued = prepared.dosProgram ? 0 : GluedSwitchLength(word, machine);
+    if (!prepared.dosProgram && IsDosPath(word, machine)) {
       AddTranslated(word, machine, prepared.argv);
-    else
+    } else if (glued > 0) {
+      std::string host = machine.HostPath(word.substr(glued));
+      prepared.argv.push_back(host.empty() ? word : word.substr(0, glued) + host);
+    } else {
       prepared.argv.push_back(word);
+    }
   }
   for (auto [dosPath, hostPath] :
        {std::pair{&split.input, &prepared.input}, std::pair{&split.output, &prepared.output}}) {

@@ -100,6 +100,12 @@ TEST_F(ProgramRunnerTest, WordsReachTheProgramTranslated) {
       {"semicolon name is one word", "*Q*Z*X PKZIP A;B.ZIP", {"@c/A;B.ZIP"}},
       {"dollar name is one word", "*Q*Z*X PKZIP $(X).ZIP", {"@c/$(X).ZIP"}},
       {"quoted blanks stay one word", "*Q*Z*X PKZIP \"a b\"", {"a b"}},
+      {"path glued to a switch translated",
+       "*Q*Z*X PKZIP -zC:\\UPLOAD.1\\TEST.ZIP -oC:\\NEW\\",
+       {"-z@c/UPLOAD.1/TEST.ZIP", "-o@c/NEW"}},
+      {"switch with a colon but no drive path kept",
+       "*Q*Z*X PKZIP -x:y -zQ:\\X",
+       {"-x:y", "-zQ:\\X"}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +115,8 @@ TEST_F(ProgramRunnerTest, WordsReachTheProgramTranslated) {
     ASSERT_GE(args.size(), c.expected.size());
     for (size_t i = 0; i < c.expected.size(); ++i) {
       std::string want = c.expected[i];
-      if (want.rfind("@c/", 0) == 0) want = C(want.substr(3));
+      size_t at = want.find("@c/");
+      if (at != std::string::npos) want = want.substr(0, at) + C(want.substr(at + 3));
       EXPECT_EQ(args[i], want);
     }
     EXPECT_EQ(args[c.expected.size()], "cwd=" + fs::canonical(root_ / "c").string());
