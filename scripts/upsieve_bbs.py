@@ -197,6 +197,9 @@ def demo_uploads(bbs, work):
     make_zip(os.path.join(up, "INFECTED.ZIP"), [("PAYLOAD.COM", SIGNATURE + b"\n")])
     make_zip(os.path.join(up, "DUPE.ZIP"), [("DUPE.TXT", "Already in the file base.\n")])
     write(os.path.join(up, "NOTES.TXT"), "A plain text file: filed without a check.\r\n")
+    make_zip(os.path.join(up, "SNEAKY.ZIP"),
+             [("SNEAKY.EXE", b"MZ" + SECOND_SIGNATURE + b"\n"),
+              ("FILE_ID.DIZ", "SNEAKY - known to the second signature set only\r\n")])
     return [
         ("GOODZIP.ZIP", "accepted, described by its FILE_ID.DIZ"),
         ("TOOLS.ARJ", "accepted, repacked into TOOLS.ZIP, description typed"),
@@ -205,4 +208,5 @@ def demo_uploads(bbs, work):
         ("INFECTED.ZIP", "rejected: the test signature, moved to BADDIR"),
         ("DUPE.ZIP", "deleted: already in FILESIDX.PB"),
         ("NOTES.TXT", "filed unchecked (UNCHECKED .TXT), description typed"),
+        ("SNEAKY.ZIP", "rejected in scan pass II with --two-passes; accepted with one pass"),
     ]
