@@ -13,7 +13,7 @@
 #include "support/file_utils.h"
 
 void DecideRunMode() {
-  runState.busyMarkerPath = runState.hostDir.value_or("") + "\\SIV_BUSY." + NodeText();
+  runState.busyMarkerPath = JoinPath(runState.hostDir.value_or(""), "SIV_BUSY." + NodeText());
   if (HasOwnBusyMarker(runState.busyMarkerPath)) {
     ShowRecoveryMenu();
   } else {

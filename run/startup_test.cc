@@ -118,3 +118,26 @@ TEST_F(StartupTest, WithoutNodeOrHostDirectoryOnlyTheLogIsWritten) {
 }
 
 }  // namespace
+
+// The busy marker lies in the host directory, however PROBOARD is written.
+TEST(BusyMarkerPathTest, JoinedToTheHostDirectoryWithOneBackslash) {
+  struct Case {
+    const char* hostDir;
+    const char* marker;
+  } cases[] = {
+      {"C:\\PB", "C:\\PB\\SIV_BUSY.1"},
+      {"C:\\PB\\", "C:\\PB\\SIV_BUSY.1"},
+      {"C:\\", "C:\\SIV_BUSY.1"},
+  };
+  for (const Case& c : cases) {
+    scripted::Scenario s;
+    s.WriteConfig("ULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nDEBUG\n");
+    s.SetEnv("PROBOARD", c.hostDir);
+    s.Run();
+    EXPECT_EQ(runState.busyMarkerPath, c.marker) << c.hostDir;
+    Texts log = s.LogTexts();
+    EXPECT_NE(std::find(log.begin(), log.end(), std::string("Semaphore             = ") + c.marker),
+              log.end())
+        << c.hostDir;
+  }
+}
