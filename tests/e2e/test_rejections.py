@@ -28,6 +28,10 @@ CASES = {
         bars={11: RED, 13: AS_DRAWN}, result="Can Not De-Compress your Upload. !!Press Any Key",
         log=["File BROKEN.ZIP cannot be decompressed 0", "BROKEN.ZIP moved to C:\\FILES\\BAD\\"],
         bad=True),
+    "no LZH archive": dict(
+        name="BROKEN.LZH", data=b"-lh5- this is no archive either" * 4, keys=[("Press Any Key", " ")],
+        bars={11: RED}, result="Can Not De-Compress your Upload. !!Press Any Key",
+        log=["File BROKEN.LZH cannot be decompressed 0"], bad=True),
     "too old": dict(
         name="OLDIE.ZIP", members=[("OLD.TXT", "Written long ago.\n")], when=(1994, 12, 31, 12, 0, 0),
         keys=[("Press Any Key", " ")], bars={11: GREEN, 13: AS_DRAWN},

@@ -188,7 +188,7 @@ def test_messages_read_by_a_jam_news_server(run, tmp_path):
 
 
 # The status screen of ALPHA.ZIP when its checks are done, as the emulator
-# shows it: (column, row, text, attribute) runs of Part of the frame and the
+# shows it: (column, row, text, attribute) runs of the frame and the
 # fields. Attributes are PC attributes: 0x7F bright white on grey and so on.
 STATUS_RUNS = [
     (2, 1, "\u250c" + "\u2500" * 75, 0x7F), (78, 1, "\u2510", 0x78),
