@@ -175,6 +175,28 @@ double ProgramSeconds(const std::string& log, int& programs) {
   return ms / 1000;
 }
 
+// What the disk alone takes for what each accepted upload does to the index:
+// a copy of it written and flushed, renamed over it, the directory flushed.
+// Milliseconds, the median of a few rounds.
+double DurableRewriteMs(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::string index = (dir / "FILESIDX.PB").string(), copy = (dir / "IDX_1.$$$").string();
+  if (!WriteIndex(index, kIndexRecords)) return -1;
+  std::string bytes = ReadText(index);
+  double seconds = MedianSeconds(9, [&] {
+    int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (write(out, bytes.data(), bytes.size()) < 0) return;
+    fsync(out);
+    close(out);
+    rename(copy.c_str(), index.c_str());
+    int directory = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    fsync(directory);
+    close(directory);
+  });
+  fs::remove_all(dir);
+  return seconds * 1000;
+}
+
 // The archives in the upload directory (zip names what it makes .zip).
 int Accepted(const fs::path& dir) {
   int count = 0;
@@ -221,6 +243,8 @@ void AddUploadFigures(FigureTable& table, const std::string& workDir) {
                     std::to_string(bestPrograms) + " runs)");
   table.AddInfo("per upload: CPU time of module and host",
                 Fixed(bestCpu * 1000 / kUploads, 2) + " ms");
+  table.AddInfo("per upload: the disk alone for the index's flushed rewrite",
+                Fixed(DurableRewriteMs(fs::path(workDir) / "disk"), 2) + " ms");
   table.AddAtMost("per upload: module and host", (bestTotal - bestOutside) * 1000 / kUploads,
                   kMaxOverheadMs, "ms", 2);
 }
