@@ -241,7 +241,7 @@ void AddUploadFigures(FigureTable& table, const std::string& workDir) {
   table.AddInfo("100 uploads, index of 10,000 records: run / outside programs",
                 Fixed(bestTotal, 2) + " s / " + Fixed(bestOutside, 2) + " s (" +
                     std::to_string(bestPrograms) + " runs)");
-  table.AddInfo("per upload: CPU time of module and host",
+  table.AddInfo("per upload: CPU time of bbshost itself",
                 Fixed(bestCpu * 1000 / kUploads, 2) + " ms");
   table.AddInfo("per upload: the disk alone for the index's flushed rewrite",
                 Fixed(DurableRewriteMs(fs::path(workDir) / "disk"), 2) + " ms");

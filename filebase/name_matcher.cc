@@ -21,15 +21,17 @@ NameMatcher::NameMatcher(const std::string& name) {
   head_ &= headMask_;
 }
 
-bool NameMatcher::AnyOf(const char* records, size_t count) const {
-  if (never_) return false;
+template <bool kFullHead>
+bool NameMatcher::AnyOfWith(const char* records, size_t count) const {
   // Four records at a time, with one branch for all four.
+  auto same = [this](const char* record) {
+    return kFullHead ? Head(record) == head_ : HeadDiffers(record) == 0;
+  };
   size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const char* at = records + i * kIndexRecordSize;
-    uint64_t a = HeadDiffers(at), b = HeadDiffers(at + kIndexRecordSize),
-             c = HeadDiffers(at + 2 * kIndexRecordSize), d = HeadDiffers(at + 3 * kIndexRecordSize);
-    if ((a == 0) | (b == 0) | (c == 0) | (d == 0)) {
+    if (same(at) | same(at + kIndexRecordSize) | same(at + 2 * kIndexRecordSize) |
+        same(at + 3 * kIndexRecordSize)) {
       for (size_t k = 0; k < 4; ++k) {
         if (Matches(at + k * kIndexRecordSize)) return true;
       }
@@ -39,4 +41,11 @@ bool NameMatcher::AnyOf(const char* records, size_t count) const {
     if (Matches(records + i * kIndexRecordSize)) return true;
   }
   return false;
+}
+
+bool NameMatcher::AnyOf(const char* records, size_t count) const {
+  if (never_) return false;
+  // For a name of seven characters or more all eight bytes count: no mask.
+  if (headMask_ == ~uint64_t{0}) return AnyOfWith<true>(records, count);
+  return AnyOfWith<false>(records, count);
 }

@@ -23,12 +23,15 @@ class NameMatcher {
   bool AnyOf(const char* records, size_t count) const;
 
  private:
-  // Not 0 when the first eight bytes of `record` already differ from the name.
-  uint64_t HeadDiffers(const char* record) const {
+  template <bool kFullHead>
+  bool AnyOfWith(const char* records, size_t count) const;
+  static uint64_t Head(const char* record) {
     uint64_t head;
     std::memcpy(&head, record, sizeof head);
-    return (head & headMask_) ^ head_;
+    return head;
   }
+  // Not 0 when the first eight bytes of `record` already differ from the name.
+  uint64_t HeadDiffers(const char* record) const { return (Head(record) & headMask_) ^ head_; }
 
   char key_[16] = {};
   size_t length_ = 0;  // the name and its NUL, at most the 13 bytes of the field

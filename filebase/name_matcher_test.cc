@@ -55,14 +55,18 @@ TEST(NameMatcher, MatchesExactlyWhereTheNamesCompareEqual) {
 }
 
 TEST(NameMatcher, FindsARecordAnywhereInARun) {
-  // Runs of every length around the four records taken at a time.
-  for (size_t count = 1; count <= 9; ++count) {
-    for (size_t at = 0; at < count; ++at) {
-      std::vector<FileIndexRecord> records(count, FileIndexRecord::Make("OTHER.ZIP", 1));
-      records[at] = FileIndexRecord::Make("WANTED.ZIP", 2);
-      const char* bytes = reinterpret_cast<const char*>(records.data());
-      EXPECT_TRUE(NameMatcher("WANTED.ZIP").AnyOf(bytes, count)) << count << " " << at;
-      EXPECT_FALSE(NameMatcher("WANTED.ZI").AnyOf(bytes, count)) << count << " " << at;
+  // Runs of every length around the four records taken at a time, for a name
+  // whose first eight bytes all count and for a shorter one.
+  for (const std::string wanted : {"WANTED.ZIP", "W.ZIP"}) {
+    for (size_t count = 1; count <= 9; ++count) {
+      for (size_t at = 0; at < count; ++at) {
+        std::vector<FileIndexRecord> records(count, FileIndexRecord::Make("OTHER.ZIP", 1));
+        records[at] = FileIndexRecord::Make(wanted, 2);
+        const char* bytes = reinterpret_cast<const char*>(records.data());
+        EXPECT_TRUE(NameMatcher(wanted).AnyOf(bytes, count)) << wanted << " " << count << " " << at;
+        EXPECT_FALSE(NameMatcher(wanted.substr(0, wanted.size() - 1)).AnyOf(bytes, count))
+            << wanted << " " << count << " " << at;
+      }
     }
   }
 }
