@@ -31,7 +31,10 @@ void ApplyDirectoryOverride(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr) return;
   std::optional<int16_t> area = AreaOfArgument(argv[1]);
   if (!area || ReadFileArea(*area) != 1) return;
-  checkConfig.moveDir = fileAreaRecord.Directory() + "\\";
+  // A drive's root ("F:\") already ends in its backslash.
+  std::string directory = fileAreaRecord.Directory();
+  checkConfig.moveDir =
+      directory.empty() || directory.back() != '\\' ? directory + "\\" : directory;
   checkConfig.ulArea = *area;
   DebugLogF("Directory Override    = %d", *area);
 }

@@ -24,9 +24,9 @@ std::string Record(const std::string& name, const std::string& dir) {
   return record;
 }
 
-// Area 1 unused, area 2 (and area 7) defined.
+// Area 1 unused, areas 2, 3 (a drive's root) and 7 defined.
 std::string FileCfg() {
-  return Record("", "C:\\UNUSED") + Record("New", "D:\\FILES\\NEW") + Record("", "") +
+  return Record("", "C:\\UNUSED") + Record("New", "D:\\FILES\\NEW") + Record("Root", "F:\\") +
          Record("", "") + Record("", "") + Record("", "") + Record("Seven", "E:\\SEVEN");
 }
 
@@ -49,6 +49,7 @@ TEST(DirectoryOverrideTest, ArgumentsAndAreas) {
   const std::vector<Case> cases = {
       {{"/A7"}, "E:\\SEVEN\\", 7, {"Directory Override    = 7"}},
       {{"/A2x", "/A7"}, "D:\\FILES\\NEW\\", 2, {"Directory Override    = 2"}},
+      {{"/A3"}, "F:\\", 3, {"Directory Override    = 3"}},  // no doubled backslash
       {{"/A"}, "C:\\FILES\\", 5, {}},
       {{"/A1"}, "C:\\FILES\\", 5, {}},  // an unused slot
       {{"/A8"}, "C:\\FILES\\", 5, {}},  // beyond the end
