@@ -268,6 +268,17 @@ TEST_F(RunScenario, ProtocolFailureKeepsMarkerAndFilesForRecovery) {
   EXPECT_FALSE(s.Exists(kMarker));
 }
 
+TEST_F(RunScenario, ProtocolFailureLogEndsWithItsLine) {
+  s.WriteConfig(std::string(kConfig) + "DEBUG\n");
+  UploadOnRun({"PART.BIN"}, 3);
+  ScriptDialogue(true, false);
+  EXPECT_EQ(s.Run(), kEntryExitService);
+  std::vector<std::string> log = s.LogTexts();
+  ASSERT_GE(log.size(), 2u);
+  EXPECT_EQ(log[log.size() - 2], "change dir successfull: \\UPSIEVE");
+  EXPECT_EQ(log.back(), "protocol failure");
+}
+
 TEST_F(RunScenario, EmptyReceiveDirectoryEndsWithoutCountdown) {
   UploadOnRun({});
   ScriptDialogue(true, true);

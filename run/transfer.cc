@@ -8,7 +8,6 @@
 #include "dos/dos.h"
 #include "host/host.h"
 #include "run/catalogue.h"
-#include "run/leave_run.h"
 #include "run/run_state.h"
 #include "support/debug_log.h"
 #include "support/external.h"
@@ -66,9 +65,11 @@ void RunTransfer() {
     HostPostTransfer();
     if (result != 0) {
       // The marker and the received files stay: the next run offers recovery.
+      // The home directory is current already, so the way out goes straight
+      // to the exit service.
       ChangeDir(homeDir);
       DebugLog("protocol failure");
-      LeaveRun(false);
+      HostExit();
     }
   }
   ChangeDir(homeDir);
