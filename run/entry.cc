@@ -1,12 +1,32 @@
 // The module's entry: binds the host's table, runs the module, and turns the
-// exit service back into a plain return to the host.
+// exit service back into a plain return to the host. Nothing thrown inside
+// the module crosses into the host.
+#include <exception>
+#include <string>
+
 #include "dos/dos.h"
 #include "host/host.h"
 #include "run/run_state.h"
 #include "run/startup.h"
+#include "support/debug_log.h"
+
+namespace {
+
+// An unexpected failure ends the run without the regular clean-up, as a lost
+// carrier would: the busy marker stays and the next run offers recovery.
+int EndedByFailure(const char* what) {
+  try {
+    DebugLog(std::string("run ended by an internal error: ") + what);
+  } catch (...) {
+    // Not even the log line can be made: the host still gets its entry back.
+  }
+  return kEntryExitService;
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) int UpsieveEntry(HostServices* host, int argc,
-                                                                    char** argv) {
+                                                                   char** argv) {
   SetHost(host);
   if (host->dos) dos::SetCurrent(host->dos);
   ResetModuleState();
@@ -14,5 +34,9 @@ extern "C" __attribute__((visibility("default"))) int UpsieveEntry(HostServices*
     RunModule(argc, argv);
   } catch (const ModuleExit& exit) {
     return exit.callerGone ? kEntryCallerGone : kEntryExitService;
+  } catch (const std::exception& e) {
+    return EndedByFailure(e.what());
+  } catch (...) {
+    return EndedByFailure("unknown");
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 
 #include "host/scripted/scenario.h"
 #include "run/run_state.h"
@@ -140,4 +141,18 @@ TEST(BusyMarkerPathTest, JoinedToTheHostDirectoryWithOneBackslash) {
               log.end())
         << c.hostDir;
   }
+}
+
+// Whatever goes wrong inside the module, the host gets its entry back: an
+// unexpected failure ends the run as a lost carrier does, the busy marker
+// staying for the caller's next run.
+TEST(EntryTest, AnUnexpectedFailureInsideReturnsToTheHost) {
+  scripted::Scenario s;
+  s.WriteConfig("ULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\n");
+  s.host.onPoll = [] { throw std::runtime_error("broken"); };
+  EXPECT_EQ(s.Run(), kEntryExitService);
+  Texts log = s.LogTexts();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "run ended by an internal error: broken");
+  EXPECT_TRUE(s.Exists("C:\\PB\\SIV_BUSY.1"));
 }
