@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize-test bench clean
+.PHONY: deps build test demo sanitize-test bench fuzz clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -34,5 +34,10 @@ bench: deps
 	cmake --build $(BUILD)-bench -j $(JOBS) --target upsieve_bench
 	$(BUILD)-bench/bench/upsieve_bench
 
+# The libFuzzer targets of tests/fuzz, built with clang++ in a build of their
+# own and run FUZZ_SECONDS (60) each; prints the executions per target.
+fuzz: deps
+	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz

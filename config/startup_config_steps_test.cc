@@ -174,6 +174,7 @@ TEST(DirectoryCheckTest, RefusesWithoutReceiveOrTestDirectoryAndDeletesNothing) 
 
 TEST(DirectoryCheckTest, GoesOnWithBothDirectoriesAndLogsAnIgnoredMaxAge) {
   ConfigSetting setting;
+  setting.s.MakeDirs("C:\\FILES");
   ASSERT_TRUE(setting.Load(std::string(kDirs) + "MAXAGE 31.12.1979\n"));
   EXPECT_TRUE(setting.Call([] { RefuseMissingDirectories(); }));
   EXPECT_EQ(setting.s.host.output, "");
@@ -200,6 +201,7 @@ TEST(StartupRunTest, DumpOfAWholeRunShowsTheEnvironmentAsRead) {
   s.SetEnv("DSZLOG", "dsz.log");
   s.SetEnv("CEXYZLOG", "CEXYZ.LOG");  // without the dot: not read
   s.SetEnv("PBPORT", "2");
+  s.MakeDirs("C:\\FILES");
   s.WriteConfig(std::string(kDirs) + "DEBUG\n");
   s.Run();
   std::vector<std::string> log = s.LogTexts();

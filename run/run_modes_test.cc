@@ -340,6 +340,8 @@ TEST_F(RunScenario, WhatTheCheckLeavesInTheReceiveDirectoryIsDeleted) {
   std::string config = kConfig;
   config.replace(config.find("BADDIR C:"), 9, "BADDIR D:");
   s.WriteConfig(config);
+  s.drives.Map(s.host.machine(), 'D');
+  std::filesystem::create_directories(s.drives.HostPath('D', "BAD"));
   UploadOnRun({"KEPT.BIN"});
   ScriptDialogue(true, false);
   SpareKeys(1);

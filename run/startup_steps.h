@@ -3,7 +3,8 @@
 
 // Step 6: the "/A" area override of the first start argument.
 void ApplyDirectoryOverride(int argc, char** argv);
-// Refuses to run when ULDIR or TESTDIR is empty after loading.
+// Refuses to run when ULDIR or TESTDIR is empty after loading, or MOVEDIR,
+// BADDIR or the host directory is not there.
 void RefuseMissingDirectories();
 // Step 7: the settings dump, when DEBUG is on.
 void WriteSettingsDump();

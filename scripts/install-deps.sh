@@ -2,7 +2,7 @@
 # Installs the Debian packages that building and testing need, when run as
 # root and something is missing. Other users get a list of what to install.
 set -eu
-PACKAGES="build-essential cmake ninja-build pkg-config clang clang-format \
+PACKAGES="build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libtomlplusplus-dev libcli11-dev \
 zip unzip arj p7zip-full lhasa clamav lrzsz \
 python3 python3-pytest python3-pexpect python3-pyte jamnntpd ansilove tmux"

@@ -1,17 +1,31 @@
 // Reading DOOR32.SYS; see drop_file.h.
 #include "host/terminal/drop_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
 namespace {
 
+// A whole line of decimal digits (with a sign) that fits 32 bits; a NUL byte
+// or an overflow makes it no number.
 bool ToNumber(const std::string& text, long& out) {
   if (text.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   out = std::strtol(text.c_str(), &end, 10);
-  return *end == '\0';
+  return end == text.c_str() + text.size() && errno == 0 && out >= INT32_MIN && out <= INT32_MAX;
+}
+
+// A name the BBS wrote: no control bytes, which would garble the caller's
+// screen and the logs, or cut the name short at a NUL.
+bool IsPrintable(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,6 +59,10 @@ bool ReadDropFile(const std::string& path, DropFile& drop, std::string& error) {
   }
   if (lines[5].empty() || lines[5].size() > 35 || lines[6].size() > 35) {
     error = "drop file " + path + " holds no caller name of at most 35 characters";
+    return false;
+  }
+  if (!IsPrintable(lines[5]) || !IsPrintable(lines[6])) {
+    error = "drop file " + path + " holds control bytes in the caller's name";
     return false;
   }
   drop.commType = static_cast<int>(numbers[0]);

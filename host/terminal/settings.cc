@@ -4,6 +4,8 @@
 #include <toml++/toml.h>
 
 #include <cctype>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -140,7 +142,8 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
   if (settings.text.empty()) settings.text = settings.system + "\\TEXT";
   if (const toml::node* factor = host->get("pause_factor")) {
     auto value = factor->value<double>();
-    if (!value || *value < 0) {
+    // nan or inf would make every pause endless.
+    if (!value || !std::isfinite(*value) || *value < 0) {
       error = "[host] pause_factor must be a number of 0 or more";
       return false;
     }
@@ -148,7 +151,7 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
   }
   if (const toml::node* limit = root.at_path("limits.program_seconds").node()) {
     auto value = limit->value<int64_t>();
-    if (!value || *value < 0) {
+    if (!value || *value < 0 || *value > INT_MAX) {
       error = "[limits] program_seconds must be a whole number of 0 or more";
       return false;
     }

@@ -102,6 +102,10 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
       {"[terminal]\ncharset = \"latin1\"\n", "charset"},
       {"[terminal]\ncolors = [1, 2]\n", "seven"},
       {"[limits]\nprogram_seconds = -1\n", "program_seconds"},
+      {"[limits]\nprogram_seconds = 4294967296\n", "program_seconds"},
+      {"pause_factor = nan\n", "pause_factor"},
+      {"pause_factor = inf\n", "pause_factor"},
+      {"sysop = \"\x01\xff\xfe\"\n", "line"},
       {"[host\n", "line"},
   };
   for (const Case& c : cases) {
@@ -148,9 +152,24 @@ TEST_F(DropFileTest, RefusesBrokenFiles) {
       "2\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n0\n",     // node 0
       "2\n5\n38400\nBBS\n1\n\nJoe\n10\n60\n1\n1\n",        // no name
       "2\n5\n38400\nBBS\n1\nA name far longer than thirty-five characters\nJ\n10\n60\n1\n1\n",
+      "",                                                                 // empty
+      "2\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n",                       // cut off before the node
+      "2\n5\n99999999999\nBBS\n1\nJoe\nJoe\n10\n60\n1\n1\n",              // speed beyond 32 bits
+      "2\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n99999999999999999999\n1\n1\n",  // overflow
+      "2\n5\n38400\nBBS\n1\nJoe\x1b[2J\nJoe\n10\n60\n1\n1\n",  // control bytes in the name
+      "2\n5\n38400\nBBS\n1\nJoe\nJo\x7f\n10\n60\n1\n1\n",      // and in the alias
+      "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\n\n\n\n\n\n\n\n\n",       // binary garbage
   };
   for (const char* text : cases) {
     SCOPED_TRACE(text);
+    DropFile drop;
+    std::string error;
+    EXPECT_FALSE(ReadDropFile(Write("D.SYS", text), drop, error));
+    EXPECT_FALSE(error.empty());
+  }
+  // NUL bytes end neither a number nor a name.
+  for (std::string text : {std::string("2\n5\n38400\nBBS\n1\nJoe\nJoe\n10\n60\n1\n1\0x\n", 36),
+                           std::string("2\n5\n38400\nBBS\n1\nJoe\0Roe\nJoe\n10\n60\n1\n1\n", 38)}) {
     DropFile drop;
     std::string error;
     EXPECT_FALSE(ReadDropFile(Write("D.SYS", text), drop, error));

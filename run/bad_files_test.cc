@@ -1,0 +1,347 @@
+// Whole runs with broken, missing or unwritable files around them: the host's
+// index, file areas, SIV_DESC and busy marker, UPSIEVE.CFG, and the move, bad
+// and host directories. Each gets a clear behaviour, and no upload is lost.
+// The archivers are the real zip and unzip; the transfer stores a ready ZIP.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "dos/dos.h"
+#include "host/scripted/real_programs.h"
+#include "host/scripted/scenario.h"
+#include "run/catalogue.h"
+
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+const std::string kSource = UPSIEVE_TEST_SOURCE_DIR;
+const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg_siv";
+
+constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
+constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
+constexpr const char* kDescFile = "C:\\PB\\SIV_DESC.1";
+
+// Node 1: receive C:\UP.1, test C:\TEST.1; accepted uploads go to C:\FILES
+// in area 1, rejected ones to C:\BAD.
+std::string Config(const std::string& extra = "") {
+  return "VERSION 2.10\n"
+         "ULDIR C:\\UP\\\n"
+         "TESTDIR C:\\TEST\\\n"
+         "MOVEDIR C:\\FILES\\\n"
+         "BADDIR C:\\BAD\\\n"
+         "ULAREA 1\n"
+         "SCANNER1 SCAN\n"
+         "BANNER C:\\UPSIEVE\\BANNER.TXT\n"
+         "DESCFILE\nFILE_ID.DIZ\nEND\n"
+         "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"
+         "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n" +
+         extra;
+}
+
+std::string Record(const std::string& name, int16_t area) {
+  std::string record(15, '\0');
+  record.replace(0, name.size(), name);
+  record[13] = static_cast<char>(area & 0xFF);
+  record[14] = static_cast<char>(area >> 8);
+  return record;
+}
+
+std::string Garbage(size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
+
+bool OnPath(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class BadFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"zip", "unzip"}) {
+      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    if (access(kPurgSiv.c_str(), X_OK) != 0) GTEST_SKIP() << "PURG_SIV is not built";
+    s.WriteConfig(Config());
+    s.WriteFile(kIndex, Record("OLD.ZIP", 1));
+    s.WriteFile("C:\\UPSIEVE\\BANNER.TXT", "Our BBS\n");
+    for (const char* dir : {"C:\\UP.1", "C:\\FILES", "C:\\BAD", "C:\\MAKE"}) s.MakeDirs(dir);
+    MakeZip("NEW.ZIP", "New upload of the week");
+    auto real =
+        scripted::RealPrograms(s.host, {{"UNZIP-TO", {kSource + "/contrib/adapters/unzip-to"}},
+                                        {"PKZIP", {"zip"}},
+                                        {"SCAN", {"true"}},
+                                        {"PURG_SIV", {kPurgSiv, true}}});
+    // The transfer stores the archives made beforehand; everything else runs.
+    s.host.onRun = [this, real](const std::string& line) {
+      if (line.find(" RZ ") == std::string::npos) return real(line);
+      for (const std::string& name : uploads) {
+        fs::copy_file(Host("C:\\MAKE\\" + name), Host("C:\\UP.1") + "/" + name);
+      }
+      return 0;
+    };
+  }
+
+  std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
+
+  // The setting as before the first run, for the next case of a table.
+  void Fresh() {
+    for (const char* dir : {"C:\\FILES", "C:\\BAD"}) {
+      fs::remove_all(Host(dir));
+      s.MakeDirs(dir);
+    }
+    s.WriteFile(kIndex, Record("OLD.ZIP", 1));
+    s.host.output.clear();
+    s.host.runs.clear();
+  }
+
+  // A ZIP in C:\MAKE holding FILE_ID.DIZ with `description` and README.TXT.
+  void MakeZip(const std::string& name, const std::string& description) {
+    s.WriteFile("C:\\MAKE\\FILE_ID.DIZ", description + "\r\n");
+    s.WriteFile("C:\\MAKE\\README.TXT", "read me\r\n");
+    std::string line = "cd '" + Host("C:\\MAKE") + "' && zip -q -X " + name +
+                       " FILE_ID.DIZ README.TXT >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+  }
+
+  // Banner key, protocol Z, no names entered, start, no hang-up afterwards,
+  // and spare keys for the screens that wait.
+  void ScriptUpload() {
+    s.host.AddKeys(" Z");
+    s.host.AddAnswer(false);
+    s.host.AddAnswer(true);
+    s.host.AddAnswer(false);
+    s.host.AddKeys("    ");
+  }
+
+  bool Shown(const std::string& text) const {
+    return s.host.output.find(text) != std::string::npos;
+  }
+  // By DOS path: zip names its archives in lower case.
+  bool Exists(const std::string& dosPath) {
+    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
+  }
+  std::string Read(const std::string& dosPath) {
+    std::ifstream in(Host(dosPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Accepted(const std::string& name) {
+    return Exists("C:\\FILES\\" + name) &&
+           Read("C:\\FILES\\FILES.BBS").find(name) != std::string::npos;
+  }
+  // Where a received file is now: accepted, in the bad directory, still in
+  // the receive directory, or nowhere.
+  std::string Fate(const std::string& name) {
+    if (Accepted(name)) return "accepted";
+    if (Exists("C:\\BAD\\" + name)) return "bad";
+    if (Exists("C:\\UP.1\\" + name)) return "received";
+    return "lost";
+  }
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : s.LogTexts()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  scripted::Scenario s;
+  std::vector<std::string> uploads = {"NEW.ZIP"};
+};
+
+TEST_F(BadFiles, IntactSettingAcceptsTheUpload) {
+  ScriptUpload();
+  s.Run();
+  EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+  EXPECT_EQ(s.ReadFile(kIndex), Record("NEW.ZIP", 1) + Record("OLD.ZIP", 1));
+  EXPECT_FALSE(s.Exists(kMarker));
+}
+
+// An index with a torn or foreign tail: every whole record is kept in its
+// order, the new one put in its place, the broken rest dropped and logged.
+TEST_F(BadFiles, BrokenIndexKeepsItsWholeRecords) {
+  struct Case {
+    const char* what;
+    std::string index;
+  } cases[] = {
+      {"torn", Record("ALPHA.ZIP", 1) + Record("OMEGA.ZIP", 1) + "C.ZIP\0\0"},
+      {"garbage", Record("ALPHA.ZIP", 1) + Record("OMEGA.ZIP", 1) + Garbage(1001, 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    s.WriteFile(kIndex, c.index);
+    ScriptUpload();
+    s.Run();
+    EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+    size_t whole = c.index.size() / 15 * 15;
+    std::string expected =
+        c.index.substr(0, 15) + Record("NEW.ZIP", 1) + c.index.substr(15, whole - 15);
+    EXPECT_EQ(s.ReadFile(kIndex), expected);
+    EXPECT_TRUE(Logged("make no whole record, dropped"));
+  }
+}
+
+// A name that a garbage index happens to hold is a duplicate like any other.
+TEST_F(BadFiles, GarbageIndexStillFindsDuplicates) {
+  s.WriteFile(kIndex, Garbage(150, 3) + Record("NEW.ZIP", 9) + Garbage(14, 4));
+  ScriptUpload();
+  s.Run();
+  EXPECT_TRUE(Shown(MSG_IS_DUPE));
+  EXPECT_FALSE(Exists("C:\\FILES\\NEW.ZIP"));
+}
+
+// SIV_DESC kept from a broken upload (check only) but torn or garbage: a
+// whole record still serves; without one the caller is asked. The archive
+// has no description file of the configured name.
+TEST_F(BadFiles, BrokenDescriptionFileAsksTheCaller) {
+  std::string config = Config();
+  config.replace(config.find("FILE_ID.DIZ"), 11, "DESC.SDI");
+  s.WriteConfig(config);
+  auto record = [](const std::string& name, const std::string& line) {
+    std::string bytes(177, '\0');
+    bytes.replace(0, name.size(), name);
+    bytes.replace(13, line.size(), line);
+    return bytes;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+    const char* description;
+  } cases[] = {
+      {"torn record", record("NEW.ZIP", "Entered before").substr(0, 100), "Typed now"},
+      {"garbage", Garbage(500, 11), "Typed now"},
+      {"whole record behind garbage", Garbage(177, 5) + record("NEW.ZIP", "Entered before"),
+       "Entered before"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    s.WriteFile(kMarker, std::string("John Doe") + std::string(32, '\0'));
+    s.WriteFile(kDescFile, c.file);
+    fs::copy_file(Host("C:\\MAKE\\NEW.ZIP"), Host("C:\\UP.1") + "/NEW.ZIP",
+                  fs::copy_options::overwrite_existing);
+    s.host.AddKeys("T    ");
+    s.host.AddLine("Typed now");
+    s.host.AddLine("");
+    s.Run();
+    EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+    EXPECT_THAT(Read("C:\\FILES\\FILES.BBS"), HasSubstr(c.description));
+  }
+}
+
+// A busy marker that is no marker of this caller: no recovery, the upload
+// runs, and at its end the marker is gone (or, where it cannot be a file,
+// left as it was).
+TEST_F(BadFiles, BrokenBusyMarkerStartsAFreshUpload) {
+  struct Case {
+    const char* what;
+    std::string marker;
+  } cases[] = {
+      {"empty", ""},
+      {"torn name", "John"},
+      {"garbage", Garbage(40, 1)},
+      {"far too long", std::string("John Doe") + Garbage(10000, 2)},
+      {"name without its end", std::string("John Doe") + std::string(32, 'x')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    s.WriteFile(kMarker, c.marker);
+    s.host.output.clear();
+    ScriptUpload();
+    s.Run();
+    EXPECT_FALSE(Shown(MSG_LAST_UPLOAD_INCOMPLETE));
+    EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+    EXPECT_FALSE(s.Exists(kMarker));
+  }
+  // A directory in the marker's place cannot be written or deleted.
+  Fresh();
+  s.MakeDirs(kMarker);
+  ScriptUpload();
+  s.Run();
+  EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+  EXPECT_TRUE(fs::is_directory(Host(kMarker)));
+}
+
+// FILECFG.PRO torn, garbage or with an over-long directory: the "/A" area is
+// taken only from a whole record, and an area directory that is not there
+// refuses the upload before the transfer rather than lose it.
+TEST_F(BadFiles, BrokenFileAreasKeepTheConfiguredDirectory) {
+  auto area = [](const std::string& dir) {
+    std::string record(266, '\0');
+    record[0] = 'A';
+    record.replace(160, dir.size(), dir);
+    return record;
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"torn", area("C:\\OTHER").substr(0, 200)},
+      {"no record", ""},
+      {"over-long directory", area(std::string(106, 'D'))},
+      {"garbage directory", area(Garbage(106, 9))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    s.WriteFile("C:\\PB\\FILECFG.PRO", c.file);
+    s.host.output.clear();
+    ScriptUpload();
+    s.Run({"/A1"});
+    bool refused = s.host.runs.empty() && Shown(MSG_INFORM_SYSOP);
+    EXPECT_TRUE(Fate("NEW.ZIP") == "accepted" || refused) << Fate("NEW.ZIP");
+  }
+}
+
+// UPSIEVE.CFG with binary bytes and lines of 10,000 characters: read in
+// pieces of 254 characters, so the lines around them act as written.
+TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
+  std::string config = ";" + std::string(10000, 'x') + "\n" + Garbage(300, 21) + "\n" +
+                       std::string("\x00\x1a\xff\xfe DEBUG\n", 11) + Config() +
+                       std::string(10000, ' ') + "\n" + std::string(10000, 'y');
+  s.WriteConfig(config);
+  ScriptUpload();
+  s.Run();
+  EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+}
+
+// A move, bad or host directory that is not there: the upload is refused at
+// start-up, before anything is received, with a line in the log.
+TEST_F(BadFiles, MissingDirectoryRefusesTheUpload) {
+  struct Case {
+    const char* dir;
+    const char* logged;
+  } cases[] = {
+      {"C:\\FILES", "MOVEDIR C:\\FILES\\ is no directory, upload refused"},
+      {"C:\\BAD", "BADDIR C:\\BAD\\ is no directory, upload refused"},
+      {"C:\\PB", "PROBOARD C:\\PB is no directory, upload refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    Fresh();
+    fs::remove_all(Host(c.dir));
+    ScriptUpload();
+    s.Run();
+    EXPECT_TRUE(Shown(MSG_INFORM_SYSOP));
+    EXPECT_TRUE(s.host.runs.empty());
+    EXPECT_TRUE(Logged(c.logged));
+  }
+}
+
+}  // namespace
