@@ -55,8 +55,9 @@ std::string Settings(const fs::path& root) {
          (root / "users.sqlite").string() +
          "\"\npause_factor = 0\n\n"
          "[messages]\n1 = 'C:\\PB\\MSG\\SYSOP'\n2 = 'C:\\PB\\MSG\\USERS'\n\n"
-         "[programs]\nPKZIP = \"zip\"\nCLAMSCAN = \"clamscan\"\nUNZIP-TO = \"" +
-         adapters + "/unzip-to\"\nPURG_SIV = { command = \"" + PURG_SIV_PATH +
+         "[programs]\nPKZIP = \"" +
+         adapters + "/pkzip\"\nCLAMSCAN = \"clamscan\"\nUNZIP-TO = \"" + adapters +
+         "/unzip-to\"\nPURG_SIV = { command = \"" + PURG_SIV_PATH +
          "\", dos = true }\n\n[terminal]\ncharset = \"cp437\"\n";
 }
 

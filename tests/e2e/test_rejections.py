@@ -1,6 +1,6 @@
-"""Each way an upload is turned away, with the real tools deciding: what the
-caller sees on the status screen, where the file goes and what the logs
-say."""
+"""Each way an upload is turned away, and the uploads taken as they come,
+with the real tools deciding: what the caller sees on the status screen,
+where the file goes and what the logs say."""
 import os
 
 import pytest
@@ -132,3 +132,19 @@ def test_unchecked_file_is_filed_as_it_came(bbs):
         b"NOTES.TXT    [00] Plain notes\r\n +[Uploader : Joe Caller]\r\n")
     assert ("NOTES.TXT", 1) in bbs.read_index()
     assert "Upload of NOTES.TXT     by Joe Caller" in bbs.read("PB/UPLOAD.LOG").decode()
+
+
+def test_archive_with_subdirectories_is_repacked_whole(bbs):
+    import subprocess
+    make_zip(os.path.join(bbs.upload_dir(), "NESTED.ZIP"),
+             [("FILE_ID.DIZ", "Nested, with its manual\r\n"), ("README.TXT", "Top.\n"),
+              ("DOCS/MANUAL.TXT", "The manual.\n"), ("DOCS/API/CALLS.TXT", "Deeper.\n")])
+    caller = start_local_check(bbs)
+    assert caller.finish() == 0
+    members = subprocess.run(["unzip", "-Z1", bbs.path("FILES/NEW/NESTED.ZIP")],
+                             capture_output=True, text=True, check=True).stdout.split()
+    assert sorted(m for m in members if not m.endswith("/")) == [
+        "DOCS/API/CALLS.TXT", "DOCS/MANUAL.TXT", "FILE_ID.DIZ", "README.TXT"]
+    assert bbs.listing("UPTEST.1") == []
+    assert bbs.read("FILES/NEW/FILES.BBS").endswith(
+        b"NESTED.ZIP   [00] Nested, with its manual\r\n +[Uploader : Joe Caller]\r\n")
