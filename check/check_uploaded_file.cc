@@ -9,6 +9,7 @@
 #include "check/file_list.h"
 #include "check/foreign_entries.h"
 #include "check/repack.h"
+#include "check/test_dir_clear.h"
 #include "check/unchecked_move.h"
 #include "check/virus_scan.h"
 #include "config/check_config.h"
@@ -68,6 +69,15 @@ void TestArchive() {
   if (!FindUploadPacker()) {
     HandleCannotUnpack();
     rejectReason = RejectCannotUnpack;
+    return;
+  }
+  // What an earlier upload left in the test directory must not become part of this one.
+  int cleared = ClearTestDir(checkConfig.testDir);
+  if (cleared > 0) {
+    DebugLogF("cleared test dir      : %d entries left from before", cleared);
+  } else if (cleared < 0) {
+    DebugLogF("cannot clear test dir : %s", checkConfig.testDir.c_str());
+    HandleCannotUnpack();
     return;
   }
   if (UnpackUpload() != 0) {

@@ -1,0 +1,69 @@
+// The test directory is emptied before an upload is unpacked into it, so that
+// nothing of an earlier upload becomes part of the next, and nothing outside it
+// is touched.
+#include "check/test_dir_clear.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "check/pipeline_fixture.h"
+
+namespace checktest {
+namespace {
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+namespace fs = std::filesystem;
+
+TEST_F(PipelineTest, ClearingRemovesEveryEntryButNothingOutside) {
+  std::string test = HostPath("C:\\UPTEST.1");
+  s.WriteFile("C:\\OUTSIDE\\KEEP.TXT", "outside");
+  s.WriteFile("C:\\UPTEST.1\\OLD.TXT", "old");
+  s.WriteFile("C:\\UPTEST.1\\LOCKED.TXT", "read-only");
+  s.WriteFile("C:\\UPTEST.1\\SUB\\DEEP\\PART.DAT", "partial");
+  s.WriteFile("C:\\UPTEST.1\\.hidden", "hidden");
+  fs::permissions(test + "/LOCKED.TXT", fs::perms::owner_read);
+  fs::create_symlink(HostPath("C:\\OUTSIDE"), test + "/LINKDIR");
+  fs::create_symlink(HostPath("C:\\OUTSIDE\\KEEP.TXT"), test + "/LINK.TXT");
+
+  EXPECT_EQ(ClearTestDir("C:\\UPTEST.1\\"), 8);
+
+  EXPECT_TRUE(fs::is_directory(test));
+  EXPECT_TRUE(fs::is_empty(test));
+  EXPECT_EQ(s.ReadFile("C:\\OUTSIDE\\KEEP.TXT"), "outside");
+}
+
+TEST_F(PipelineTest, ClearingAnEmptyOrMissingDirectoryRemovesNothing) {
+  EXPECT_EQ(ClearTestDir("C:\\UPTEST.1\\"), 0);
+  EXPECT_EQ(ClearTestDir("C:\\NOWHERE\\"), 0);
+}
+
+TEST_F(PipelineTest, LeftoversOfAnEarlierUploadAreNotPackedIntoTheNext) {
+  tools.archive = {{"PROG.EXE", "MZ"}, {"FILE_ID.DIZ", "New program\r\n"}};
+  s.WriteFile("C:\\UPTEST.1\\BROKEN.DAT", "half of an earlier archive");
+  s.WriteFile("C:\\UPTEST.1\\OLDDIR\\OLD.TXT", "an earlier upload's file");
+  Receive("TEST.ZIP");
+
+  EXPECT_EQ(CheckUploadedFile("TEST.ZIP", 2048), CheckDone);
+
+  EXPECT_EQ(rejectReason, RejectNone);
+  const std::string& packed = tools.packed["C:\\FILES\\NEW\\TEST.ZIP"];
+  EXPECT_THAT(packed, HasSubstr("PROG.EXE"));
+  EXPECT_THAT(packed, Not(HasSubstr("BROKEN.DAT")));
+  EXPECT_THAT(packed, Not(HasSubstr("OLDDIR")));
+  EXPECT_THAT(s.LogTexts(), Contains("cleared test dir      : 3 entries left from before"));
+}
+
+TEST_F(PipelineTest, AnEmptyTestDirectoryWritesNoClearingLine) {
+  tools.archive = {{"PROG.EXE", "MZ"}, {"FILE_ID.DIZ", "New program\r\n"}};
+  Receive("TEST.ZIP");
+  EXPECT_EQ(CheckUploadedFile("TEST.ZIP", 2048), CheckDone);
+  for (const std::string& line : s.LogTexts()) EXPECT_THAT(line, Not(HasSubstr("cleared")));
+}
+
+}  // namespace
+}  // namespace checktest
