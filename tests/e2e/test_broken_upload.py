@@ -1,12 +1,14 @@
 """The caller's line drops in the middle of a ZMODEM transfer: what was
 received and the busy marker stay, and the same caller's next call offers
-the recovery menu, where T checks what came."""
+the recovery menu, where T checks what came and C goes on uploading."""
 import os
 
 from conftest import BUILD, noise, outgoing, remote
 
 
-def test_dropped_line_then_check_only(bbs, tmp_path):
+def drop_in_the_second_file(bbs, tmp_path):
+    """A first call whose line drops while HUGE.ZIP comes, after ALPHA.ZIP
+    came whole; returns the names left in the receive directory."""
     directory, sizes = outgoing(tmp_path, [
         ("ALPHA.ZIP", [("ALPHA.TXT", "The alpha tool.\n")]),
         ("HUGE.ZIP", [("HUGE.BIN", noise(4 << 20, 3))]),
@@ -35,7 +37,11 @@ def test_dropped_line_then_check_only(bbs, tmp_path):
     assert "the caller hung up" in bbs.read("PB/BBSHOST.LOG").decode()
     received = bbs.listing("UPLOAD.1")
     assert received[0] == "ALPHA.ZIP"
+    return received
 
+
+def test_dropped_line_then_check_only(bbs, tmp_path):
+    received = drop_in_the_second_file(bbs, tmp_path)
     second = remote(bbs)
     second.expect("Your last upload is incomplete (maybe Carrier lost ? )")
     second.expect("Your Choice : ")
@@ -64,3 +70,30 @@ def test_dropped_line_then_check_only(bbs, tmp_path):
     assert bbs.listing("UPLOAD.1") == []
     users = bbs.bbshost(BUILD, "users").stdout
     assert [line.split()[4] for line in users.splitlines() if line.startswith("Joe")] == ["1"]
+
+
+def test_dropped_line_then_continue(bbs, tmp_path):
+    drop_in_the_second_file(bbs, tmp_path)
+    directory, _ = outgoing(tmp_path, [
+        ("BRAVO.ZIP", [("FILE_ID.DIZ", "Bravo, sent after the break\r\n"), ("B.TXT", "b\n")])])
+    second = remote(bbs)
+    second.expect("Your Choice : ")
+    second.send("C")
+    second.expect("Protocol Selection")
+    # No banner: the protocol menu comes first.
+    shown = second.terminal.raw.decode("latin-1")
+    assert "Press Any Key" not in shown[shown.index("Your last upload"):]
+    second.answers([("Your Choice : ", "Z"), ("enter the filenames ? ", "n"),
+                    ("upload now ? ", "y"), ("after upload Check ? ", "n")])
+    second.expect("OK, let's go...")
+    second.send_files(directory, ["BRAVO.ZIP"])
+    # The description given before the break went with that call.
+    second.answer("on an empty line", "Alpha, described after the break\r\r")
+    assert second.finish() == 0
+    assert "running in CONTINUE UPLOAD mode" in bbs.read("UPSIEVE/SIV_29.LOG").decode()
+    assert bbs.read("FILES/NEW/FILES.BBS") == bbs.files_bbs_before + (
+        b"ALPHA.ZIP    [00] Alpha, described after the break\r\n"
+        b" +[Uploader : Joe Caller]\r\n"
+        b"BRAVO.ZIP    [00] Bravo, sent after the break\r\n"
+        b" +[Uploader : Joe Caller]\r\n")
+    assert bbs.read("PB/SIV_BUSY.1") is None
