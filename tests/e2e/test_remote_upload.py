@@ -8,8 +8,8 @@ import time
 
 import pytest
 
-from conftest import (BUILD, CALLER, new_bbs, MONTHS_EN, log_stamp_pattern, noise, outgoing, remote,
-                      this_month)
+from conftest import (BUILD, CALLER, MONTHS_EN, log_stamp_pattern, new_bbs, noise, outgoing,
+                      remote, this_month)
 
 ALPHA = [("ALPHA.DOC", noise(3000, 1)), ("ALPHA.TXT", "The alpha tool.\n")]
 BRAVO = [("BRAVO.EXE", noise(5000, 2))]
@@ -89,7 +89,6 @@ def test_caller_counters_grow_in_the_user_base(run):
 
 
 def read_message(bbs, area, number):
-    from conftest import BUILD
     out = bbs.bbshost(BUILD, "messages", str(area), str(number))
     assert out.returncode == 0, out.stderr
     return out.stdout.splitlines()
@@ -97,7 +96,6 @@ def read_message(bbs, area, number):
 
 def test_sysop_and_caller_get_their_messages(run):
     bbs = run[0]
-    from conftest import BUILD
     stamp = log_stamp_pattern(MONTHS_EN)
     for area, count in ((1, 2), (2, 2)):
         listing = bbs.bbshost(BUILD, "messages", str(area)).stdout.splitlines()
