@@ -120,7 +120,13 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   currentCheck.unchecked = MatchesUnchecked(currentCheck.extension);
 
   if (currentCheck.unchecked) {
-    if (!MoveUncheckedFile()) return CheckDone;
+    if (!MoveUncheckedFile()) {
+      // Not filed, as after a failed repack: kept in BADDIR, or left where
+      // it was received.
+      rejectReason = RejectRepackFailed;
+      MoveUnfiledToBadDir();
+      return CheckDone;
+    }
   } else {
     TestArchive();
     KillListedFiles();

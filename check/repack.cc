@@ -40,6 +40,15 @@ int CopyIncludeFile() {
   return 0;
 }
 
+bool MoveUnfiledToBadDir() {
+  std::string source = checkConfig.ulDir + currentCheck.receivedName;
+  std::string destination = checkConfig.badDir + currentCheck.receivedName;
+  if (source.empty() || destination.empty() || source[0] != destination[0]) return false;
+  if (dos::Current().Rename(source, destination) != dos::kErrNone) return false;
+  DebugLogF("%s moved to %s", currentCheck.receivedName.c_str(), checkConfig.badDir.c_str());
+  return true;
+}
+
 void HandleRepackFailed() {
   HostShowScreen("SIV__PA");
   rejectReason = RejectRepackFailed;
@@ -50,6 +59,7 @@ namespace {
 void RepackFailed(const std::string& why) {
   DebugLogF("repack of %s failed: %s", currentCheck.receivedName.c_str(), why.c_str());
   HandleRepackFailed();
+  MoveUnfiledToBadDir();
   DrawStageBar(17, 0x7C);
 }
 

@@ -14,5 +14,8 @@ int CopyIncludeFile();
 void RepackUpload();
 // Shows the SIV__PA screen and sets RejectRepackFailed.
 void HandleRepackFailed();
+// A received file that cannot be filed: renamed into BADDIR when that lies on
+// the receive directory's drive, so that it is not lost. False when it stays.
+bool MoveUnfiledToBadDir();
 // Puts the BANNER text into the filed archive as its comment.
 void AddBanner();

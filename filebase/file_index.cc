@@ -25,7 +25,10 @@ void LeaveIndexUnreadable() {
   HostPrintf("\x01%s \x07 %s\n", MSG_INDEX_OPEN_FAILED, MSG_INFORM_SYSOP);
   while (HostGetKey() == 0) {
   }
-  LeaveRun(true);
+  // During the checks the received files wait in the receive directory: the
+  // busy marker stays, so that the caller's next run offers to check them
+  // rather than empty the directory.
+  LeaveRun(runState.currentFileName.empty());
 }
 
 bool IsInFileIndex(const std::string& name) {

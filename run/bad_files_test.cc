@@ -3,7 +3,11 @@
 // and host directories. Each gets a clear behaviour, and no upload is lost.
 // The archivers are the real zip and unzip; the transfer stores a ready ZIP.
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -117,6 +121,40 @@ class BadFiles : public ::testing::Test {
     ASSERT_EQ(std::system(line.c_str()), 0);
   }
 
+  // Runs the module with `dosDir` unwritable. Root writes anywhere, so as
+  // root the run is made by the user nobody in a child process (the tree
+  // handed over to that user); the outcome is then read from the disk.
+  void RunWithReadOnly(const std::string& dosDir) {
+    std::string dir = Host(dosDir);
+    if (geteuid() != 0) {
+      chmod(dir.c_str(), 0555);
+      s.Run();
+      chmod(dir.c_str(), 0755);
+      return;
+    }
+    struct passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    std::string root = s.drives.Root();
+    lchown(root.c_str(), nobody->pw_uid, nobody->pw_gid);
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid);
+    }
+    chmod(dir.c_str(), 0555);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+          setuid(nobody->pw_uid) != 0) {
+        _exit(10);
+      }
+      s.Run();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
   // Banner key, protocol Z, no names entered, start, no hang-up afterwards,
   // and spare keys for the screens that wait.
   void ScriptUpload() {
@@ -203,6 +241,29 @@ TEST_F(BadFiles, GarbageIndexStillFindsDuplicates) {
   s.Run();
   EXPECT_TRUE(Shown(MSG_IS_DUPE));
   EXPECT_FALSE(Exists("C:\\FILES\\NEW.ZIP"));
+}
+
+// An index that cannot be read ends the run at the first check: the received
+// files and the busy marker stay, and the caller's next run checks them.
+TEST_F(BadFiles, UnreadableIndexKeepsTheUploadsForTheNextRun) {
+  for (bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory in the index's place" : "no index");
+    Fresh();
+    fs::remove(Host(kIndex));
+    if (directory) s.MakeDirs(kIndex);
+    ScriptUpload();
+    s.Run();
+    EXPECT_TRUE(Shown(MSG_INDEX_OPEN_FAILED));
+    EXPECT_EQ(Fate("NEW.ZIP"), "received");
+    EXPECT_TRUE(Exists(kMarker));
+
+    fs::remove_all(Host(kIndex));
+    s.WriteFile(kIndex, Record("OLD.ZIP", 1));
+    s.host.AddKeys("T    ");
+    s.Run();
+    EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+    EXPECT_FALSE(Exists(kMarker));
+  }
 }
 
 // SIV_DESC kept from a broken upload (check only) but torn or garbage: a
@@ -319,6 +380,47 @@ TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
   ScriptUpload();
   s.Run();
   EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+}
+
+// A move or bad directory that cannot be written: an upload that cannot be
+// filed goes to the bad directory, and one that cannot go there either stays
+// in the receive directory with the busy marker, for the caller's next run.
+TEST_F(BadFiles, UnwritableDirectoryLosesNoUpload) {
+  s.WriteConfig(Config("UNCHECKED\n.TXT\nEND\n"));
+  s.WriteFile("C:\\MAKE\\BROKEN.ZIP", Garbage(3000, 17));
+  struct Case {
+    const char* what;
+    const char* readOnly;
+    const char* upload;
+    const char* fate;
+  } cases[] = {
+      {"archive into a read-only MOVEDIR", "C:\\FILES", "NEW.ZIP", "bad"},
+      {"unchecked file into a read-only MOVEDIR", "C:\\FILES", "README.TXT", "bad"},
+      {"broken archive into a read-only BADDIR", "C:\\BAD", "BROKEN.ZIP", "received"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    s.WriteFile(kMarker, "");
+    fs::remove_all(Host("C:\\UP.1"));
+    s.MakeDirs("C:\\UP.1");
+    uploads = {c.upload};
+    ScriptUpload();
+    s.host.AddLine("Plain text");
+    s.host.AddLine("");
+    RunWithReadOnly(c.readOnly);
+    EXPECT_TRUE(Logged(std::string("received file         = ") + c.upload));
+    EXPECT_EQ(Fate(c.upload), c.fate);
+    bool kept = std::string(c.fate) == "received";
+    EXPECT_EQ(Exists(kMarker), kept);
+    if (kept) {
+      // The next run checks it again, now that the directory takes it.
+      s.host.AddKeys("T    ");
+      s.Run();
+      EXPECT_EQ(Fate(c.upload), "bad");
+      EXPECT_FALSE(Exists(kMarker));
+    }
+  }
 }
 
 // A move, bad or host directory that is not there: the upload is refused at

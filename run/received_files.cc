@@ -1,5 +1,6 @@
 // The walk over the received files: log files deleted unchecked, every other
-// file handed to the check, each deleted from the receive directory after it.
+// file handed to the check, each deleted from the receive directory after it
+// unless a rejection could not move it away.
 #include <optional>
 
 #include "check/check_result.h"
@@ -33,12 +34,26 @@ void DeleteLogFiles() {
   if (runState.protocolLog2) DeleteFile(ulDir + *runState.protocolLog2);
 }
 
+// A rejected file that its move into BADDIR on the same drive left in place
+// (a directory it cannot be written to): it stays for the next run.
+bool KeptAfterCheck(const std::string& name) {
+  const std::string& ulDir = checkConfig.ulDir;
+  const std::string& badDir = checkConfig.badDir;
+  if (rejectReason == RejectNone || ulDir.empty() || badDir.empty() || ulDir[0] != badDir[0]) {
+    return false;
+  }
+  if (dos::KindOf(dos::Current(), ulDir + name) != dos::EntryKind::kFile) return false;
+  DebugLogF("%s kept in %s: not moved to %s", name.c_str(), ulDir.c_str(), badDir.c_str());
+  return true;
+}
+
 }  // namespace
 
 void ProcessReceivedFiles() {
   dos::Search search;
   dos::FindData found;
   if (!search.First(checkConfig.ulDir + "*.*", dos::kAttrArchive, found)) LeaveRun(true);
+  bool keepMarker = false;
   ChangeDir(homeDir);
   DeleteLogFiles();
   do {
@@ -46,9 +61,14 @@ void ProcessReceivedFiles() {
     DebugLogF("received file         = %s", found.name);
     runState.currentFileName = found.name;
     if (!IsLogFile(runState.currentFileName)) CheckUploadedFile(found.name, found.size);
-    DeleteFile(checkConfig.ulDir + runState.currentFileName);
+    if (KeptAfterCheck(runState.currentFileName)) {
+      keepMarker = true;
+    } else {
+      DeleteFile(checkConfig.ulDir + runState.currentFileName);
+    }
     rejectReason = RejectNone;
   } while (search.Next(found));
   if (runState.terminateAfterCheck) EndOfRunCountdown();
-  LeaveRun(true);
+  // Files kept in the receive directory are offered to the caller's next run.
+  LeaveRun(!keepMarker);
 }
