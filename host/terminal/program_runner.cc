@@ -143,19 +143,23 @@ std::vector<std::string> LookUpProgram(const std::string& program, const Program
       break;
     }
   }
+  // The tree delete tool reads DOS paths only: a host path would look like a
+  // switch to it, and it would purge its current directory instead.
+  const bool purgeTool = upper == "PURG_SIV";
   auto it = programs.find(upper);
   if (it != programs.end()) {
     std::vector<std::string> words = SplitBlanks(it->second.command);
     if (words.empty()) return {};
     words[0] = FindOnPath(words[0]);
     if (words[0].empty()) return {};
-    dosProgram = it->second.dos;
+    dosProgram = it->second.dos || purgeTool;
     return words;
   }
   if (base.empty() || base.find('/') != std::string::npos) return {};
   std::string found = FindOnPath(base);
   if (found.empty()) found = FindOnPath(Lower(base));
   if (found.empty()) return {};
+  dosProgram = purgeTool;
   return {found};
 }
 

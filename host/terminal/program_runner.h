@@ -18,7 +18,8 @@ class Machine;
 
 // One program of the map: the host command (a program and optional words of
 // its own), and whether it is a DOS-aware program of ours that takes its DOS
-// arguments untouched and the drive map in UPSIEVE_DRIVES.
+// arguments untouched and the drive map in UPSIEVE_DRIVES. PURG_SIV always is,
+// whatever its entry says and also when it is found on PATH.
 struct ProgramEntry {
   std::string command;
   bool dos = false;

@@ -185,6 +185,36 @@ TEST_F(ProgramRunnerTest, DosProgramGetsItsWordsAndTheDriveMap) {
   EXPECT_EQ(args[5], "drives=" + machine_.MapText());
 }
 
+// PURG_SIV takes DOS paths only: handed a host path it would ignore it as a
+// switch and purge its current directory instead. So it gets its words
+// untouched however the sysop's map names it, and also when found on PATH.
+TEST_F(ProgramRunnerTest, PurgeToolAlwaysGetsItsDosWords) {
+  WriteAll(C("UPTEST.1/A.TXT"), "a");
+  WriteScript("purg_siv", ReadAll(root_ / "bin/showargs"));
+  std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", ((root_ / "bin").string() + ":" + path).c_str(), 1);
+  struct Case {
+    const char* name;
+    bool mapped, dos;
+  } cases[] = {{"mapped as DOS program", true, true},
+               {"mapped as plain command", true, false},
+               {"found on PATH", false, false}};
+  for (const Case& c : cases) {
+    programs_.erase("PURG_SIV");
+    if (c.mapped) programs_["PURG_SIV"] = {(root_ / "bin/purg_siv").string(), c.dos};
+    ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+    fs::remove(root_ / "args.txt");
+    EXPECT_EQ(
+        RunProgramLine("*Q*Z*X PURG_SIV.EXE C:\\UPTEST.1\\ /p /n /v", machine_, programs_, {}), 0)
+        << c.name;
+    std::vector<std::string> args = Args();
+    ASSERT_GE(args.size(), 6u) << c.name;
+    EXPECT_EQ(args[0], "C:\\UPTEST.1\\") << c.name;
+    EXPECT_EQ(args[5], "drives=" + machine_.MapText()) << c.name;
+  }
+  setenv("PATH", path.c_str(), 1);
+}
+
 TEST_F(ProgramRunnerTest, FailuresGiveNonZeroResults) {
   ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
   EXPECT_EQ(RunProgramLine("*Q*Z*X NOSUCHPROGRAM_XYZ.EXE A B", machine_, programs_, {}),
