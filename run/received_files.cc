@@ -50,6 +50,9 @@ bool KeptAfterCheck(const std::string& name) {
 }  // namespace
 
 void ProcessReceivedFiles() {
+  // Each received file is removed after its check; with pinned 8.3 names the
+  // name of the next one cannot move to another file meanwhile.
+  dos::PinShortNames(dos::Current(), checkConfig.ulDir);
   dos::Search search;
   dos::FindData found;
   if (!search.First(checkConfig.ulDir + "*.*", dos::kAttrArchive, found)) LeaveRun(true);
