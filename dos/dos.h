@@ -231,8 +231,8 @@ namespace dos {
 // directory or a link to follow). 0 on success, else a DOS error code.
 int ReplaceFile(Machine& machine, const std::string& from, const std::string& to);
 
-// Renames every entry of directory `dir` but subdirectories whose host name is
-// not its 8.3 name to that name, all names taken from one listing, so that the
+// Renames every entry of directory `dir` but subdirectories and dot files
+// whose host name is not its 8.3 name to that name, all names taken from one listing, so that the
 // names stay put while entries are removed one by one. The number of entries
 // that kept their host name, -1 when the directory cannot be opened.
 int PinShortNames(const Machine& machine, const std::string& dir);

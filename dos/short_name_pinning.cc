@@ -53,7 +53,8 @@ int PinShortNames(const Machine& machine, const std::string& dir) {
   if (!fd.ok()) return -1;
   int failed = 0;
   for (const Entry& entry : ListDirectory(fd.get())) {
-    if (entry.hostName == entry.dosName) continue;
+    // A dot file is hidden; under its alias it would not be.
+    if (entry.hostName == entry.dosName || entry.hostName[0] == '.') continue;
     struct stat st {};
     if (!StatEntry(fd.get(), entry.hostName, st) || S_ISDIR(st.st_mode)) continue;
     if (!RenameInPlace(fd.get(), entry.hostName, entry.dosName)) ++failed;

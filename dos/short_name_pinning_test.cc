@@ -28,7 +28,7 @@ TEST_F(Pinning, NamesKeepNamingTheirFilesWhileSiblingsGo) {
   EXPECT_EQ(Slurp(C("UP/PLAINT~3.TXT")), "two");
   EXPECT_EQ(Slurp(C("UP/MIXED.ZIP")), "upper");
   EXPECT_EQ(Slurp(C("UP/MIXED~1.ZIP")), "lower");
-  EXPECT_EQ(Slurp(C("UP/HIDDEN~1.ZIP")), "hidden");
+  EXPECT_EQ(Slurp(C("UP/.hidden.zip")), "hidden");  // stays hidden
   EXPECT_EQ(Slurp(C("UP/KEPT.TXT")), "kept");
   EXPECT_TRUE(Exists(C("UP/long directory name")));
 

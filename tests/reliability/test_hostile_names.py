@@ -35,7 +35,6 @@ HOSTILE = [
     "archive.version.2.zip",
     "MiXeD.Zip",
     "mixed.zip",
-    ".hidden.zip",
     "\u00e4\u00f6\u00fc-umlaut.zip",
     # Filed unchecked: moved, not repacked, out of the receive directory.
     "plain text one.txt",
@@ -60,6 +59,7 @@ def test_hostile_received_names_are_checked_under_83_names(bbs, tmp_path):
             continue
         make_zip(os.path.join(up, name), [("FILE_ID.DIZ", description(k) + "\r\n"),
                                           ("README.TXT", "upload %d\n" % k)])
+    make_zip(os.path.join(up, ".hidden.zip"), [("README.TXT", "hidden\n")])
     cwd = os.getcwd()
     os.chdir(tmp_path)
     try:
@@ -75,8 +75,9 @@ def test_hostile_received_names_are_checked_under_83_names(bbs, tmp_path):
         assert [f for f in found if os.path.basename(f) in made] == [], place
     assert set(programs_run(bbs)) <= configured_programs(bbs)
 
-    # Every upload checked and filed once, under a valid 8.3 name.
-    assert os.listdir(up) == []
+    # Every upload checked and filed once, under a valid 8.3 name; a dot
+    # file is hidden and left alone where it is.
+    assert os.listdir(up) == [".hidden.zip"]
     assert bbs.listing("FILES/BAD") == []
     filed = bbs.listing("FILES/NEW")
     assert len(filed) == len(HOSTILE)
