@@ -11,9 +11,11 @@
 
 namespace {
 
+// A variable set to the empty text counts as not set, as on DOS, where
+// "SET NAME=" removes it.
 std::optional<std::string> Variable(const char* name) {
   const char* value = std::getenv(name);
-  if (value == nullptr) return std::nullopt;
+  if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
 }
 

@@ -3,7 +3,7 @@
 
 // Start-up step 1: PBPORT, PBNODE and PROBOARD into the run state as given,
 // DSZLOG and "CEXYZ.LOG" (dot included) upper-cased; a variable that is not
-// set stays absent.
+// set, or set to the empty text, stays absent.
 void ReadEnvironment();
 
 // Without PBNODE or PROBOARD nothing of a run can be placed: logs a line for

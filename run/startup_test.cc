@@ -156,3 +156,26 @@ TEST(EntryTest, AnUnexpectedFailureInsideReturnsToTheHost) {
   EXPECT_EQ(log.back(), "run ended by an internal error: broken");
   EXPECT_TRUE(s.Exists("C:\\PB\\SIV_BUSY.1"));
 }
+
+// As on DOS, where "SET NAME=" removes a variable, an empty value counts as
+// not set: an empty PBNODE would give every node the same files.
+TEST(EmptyVariableTest, CountsAsNotSet) {
+  struct Case {
+    const char* name;
+    Texts log;
+  } cases[] = {
+      {"PBNODE", {" ", "environment variable PBNODE is not set"}},
+      {"PROBOARD", {" ", "environment variable PROBOARD is not set"}},
+  };
+  for (const Case& c : cases) {
+    scripted::Scenario s;
+    s.WriteConfig("ULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\n");
+    s.SetEnv(c.name, "");
+    s.SetEnv("DSZLOG", "");
+    EXPECT_EQ(s.Run(), kEntryExitService) << c.name;
+    EXPECT_EQ(s.LogTexts(), c.log) << c.name;
+    EXPECT_FALSE(runState.protocolLog) << c.name;
+    EXPECT_FALSE(s.Exists("C:\\PB\\SIV_BUSY.")) << c.name;
+    EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\SIV_BUSY.1")) << c.name;
+  }
+}

@@ -24,8 +24,10 @@ void CopyField(char* field, size_t size, const std::string& text) {
   field[size - 1] = '\0';
 }
 
+// An empty variable counts as absent, as on DOS.
 void SetWhenAbsent(const char* name, const std::string& value) {
-  if (!std::getenv(name)) setenv(name, value.c_str(), 1);
+  const char* present = std::getenv(name);
+  if (!present || *present == '\0') setenv(name, value.c_str(), 1);
 }
 
 struct Caller {

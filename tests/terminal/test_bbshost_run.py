@@ -24,6 +24,11 @@ def test_caller_and_environment_reach_the_module(bbs, tmp_path):
     assert b"[ENV=1|C:\\PB]" in read_to_end(child)
     child = bbs.spawn(["whoami"], extra=["--node", "2", "--alias", "Joey"])
     assert b"[USER=Joe Caller|Joey|0|0|0|Sysop Name|C:\\PB\\][ENV=2|C:\\PB]" in read_to_end(child)
+    # An empty variable counts as not set, as on DOS: the host sets it.
+    env = dict(os.environ, PBNODE="", PROBOARD="")
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+                                    TEST_MODULE, "whoami"], timeout=20, env=env)
+    assert b"[ENV=4|C:\\PB]" in read_to_end(child)
 
 
 def test_two_runs_add_up_the_counters(bbs):
