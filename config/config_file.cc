@@ -188,6 +188,11 @@ void LoadConfig() {
     if (text.empty()) continue;
     if (!ApplyLine(lines, text)) break;
   }
+  // The pieces of an over-long line act as lines of their own: the sysop is
+  // told, since a comment's tail may hold a keyword.
+  if (lines.AnyLineCut()) {
+    AddConfigNote("UPSIEVE.CFG: lines longer than 254 characters are read in pieces");
+  }
   lines.Close();
 }
 

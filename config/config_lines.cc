@@ -9,6 +9,7 @@ bool ConfigLines::Open(const std::string& path) {
 
 bool ConfigLines::Next(std::string& line) {
   if (!file_.IsOpen() || !file_.ReadLine(line, kReadLimit)) return false;
+  if (line.size() == kReadLimit - 1 && line.back() != '\n') anyLineCut_ = true;
   // As a C string the line ends at a NUL byte, if one comes first.
   size_t end = line.find_first_of(std::string("\n\0", 2));
   if (end != std::string::npos) line.resize(end);

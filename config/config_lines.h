@@ -16,9 +16,12 @@ class ConfigLines {
   // The next line, cut at its first line feed (or NUL); false at the end of
   // the file.
   bool Next(std::string& line);
+  // True once a line longer than a read came back in pieces.
+  bool AnyLineCut() const { return anyLineCut_; }
 
  private:
   dos::File file_;
+  bool anyLineCut_ = false;
 };
 
 // The characters skipped in front of a line's text, and after the blank that

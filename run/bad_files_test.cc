@@ -371,7 +371,8 @@ TEST_F(BadFiles, BrokenFileAreasKeepTheConfiguredDirectory) {
 }
 
 // UPSIEVE.CFG with binary bytes and lines of 10,000 characters: read in
-// pieces of 254 characters, so the lines around them act as written.
+// pieces of 254 characters, so the lines around them act as written, and the
+// log says so.
 TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
   std::string config = ";" + std::string(10000, 'x') + "\n" + Garbage(300, 21) + "\n" +
                        std::string("\x00\x1a\xff\xfe DEBUG\n", 11) + Config() +
@@ -380,6 +381,7 @@ TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
   ScriptUpload();
   s.Run();
   EXPECT_EQ(Fate("NEW.ZIP"), "accepted");
+  EXPECT_TRUE(Logged("UPSIEVE.CFG: lines longer than 254 characters are read in pieces"));
 }
 
 // A move or bad directory that cannot be written: an upload that cannot be
