@@ -65,13 +65,14 @@ std::string PackParams(const std::string& line) {
 
 std::string CallerNameForCommand(const std::string& name) {
   std::string text = name;
-  size_t blank = text.find(' ');
-  if (blank != std::string::npos) text[blank] = '_';
-  // The host's program runner takes these as redirections; a caller's name
-  // must not redirect the protocol's output into a file of his choice.
+  // The name must stay one word of the protocol's command line and must not
+  // redirect its output, merge the words after it or pass itself as a switch:
+  // every blank (not only the first) becomes "_", and so do the host program
+  // runner's redirections and quotes, and a leading dash.
   for (char& c : text) {
-    if (c == '<' || c == '>' || c == '|') c = '_';
+    if (c == ' ' || c == '\t' || c == '<' || c == '>' || c == '|' || c == '"') c = '_';
   }
+  if (!text.empty() && (text[0] == '-' || text[0] == '/')) text[0] = '_';
   return text;
 }
 

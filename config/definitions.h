@@ -16,5 +16,5 @@ size_t ReplaceFirst(std::string& text, const std::string& placeholder, const std
 bool ReadProtocolBlock(ConfigLines& lines);
 bool ReadPackerBlock(ConfigLines& lines);
 
-// The caller's name as "*U" puts it in: its first blank becomes "_".
+// The caller's name as "*U" puts it in: one word, no redirection, quote or switch.
 std::string CallerNameForCommand(const std::string& name);

@@ -58,7 +58,9 @@ TEST(ProtocolBlockTest, Records) {
       {"John Doe", "x\nXmodem\nsx -k file.txt\nEND", 'X', "XMODEM", "SX -K FILE.TXT"},
       {"John Doe", "p\nPort\nrz *P *P *N\nEND", 'P', "PORT", "RZ 1 *P *N"},
       {"John Doe", "u\nUser\nrz *u\nEND", 'U', "USER", "RZ John_Doe"},
-      {"ONE TWO THREE", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ ONE_TWO THREE"},
+      {"ONE TWO THREE", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ ONE_TWO_THREE"},
+      {"A \"B C", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ A__B_C"},
+      {"-rf X", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ _rf_X"},
       {"Sysop", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ Sysop"},
       {"A >C:\\X<Y|Z", "u\nUser\nrz *U\nEND", 'U', "USER", "RZ A__C:\\X_Y_Z"},
       // A comment between name and command starts the cycle again; "END" in
