@@ -81,6 +81,8 @@ void TestArchive() {
     return;
   }
   if (UnpackUpload() != 0) {
+    // An unpacker stopped by the time limit leaves its partial work behind.
+    ClearTestDir(checkConfig.testDir);
     HandleCannotUnpack();
     return;
   }

@@ -7,12 +7,17 @@
 #include "dos/dos.h"
 #include "support/debug_log.h"
 
-bool RemoveForeignEntries(const std::string& directory) {
+namespace {
+
+// One walk over the tree; the count of entries removed. Removing an entry
+// can move a sibling's 8.3 alias onto a name the walk has passed, so the
+// caller walks again until a walk removes nothing.
+int RemovePass(const std::string& directory, bool& allRemoved) {
   dos::Machine& machine = dos::Current();
   dos::Search search;
   dos::FindData found;
   const uint8_t everything = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
-  bool allRemoved = true;
+  int removed = 0;
   for (bool more = search.First(directory + "*.*", everything, found); more;
        more = search.Next(found)) {
     std::string name = found.name;
@@ -23,11 +28,12 @@ bool RemoveForeignEntries(const std::string& directory) {
       case dos::EntryKind::kMissing:
         break;
       case dos::EntryKind::kDirectory:
-        if (!RemoveForeignEntries(path + "\\")) allRemoved = false;
+        removed += RemovePass(path + "\\", allRemoved);
         break;
       case dos::EntryKind::kOther:
         if (machine.Delete(path) == dos::kErrNone) {
           DebugLogF("removed from test dir  : %s (not a file)", path.c_str());
+          ++removed;
         } else {
           DebugLogF("cannot remove from test dir : %s (not a file)", path.c_str());
           allRemoved = false;
@@ -35,5 +41,13 @@ bool RemoveForeignEntries(const std::string& directory) {
         break;
     }
   }
+  return removed;
+}
+
+}  // namespace
+
+bool RemoveForeignEntries(const std::string& directory) {
+  bool allRemoved = true;
+  while (RemovePass(directory, allRemoved) > 0) allRemoved = true;
   return allRemoved;
 }

@@ -41,5 +41,21 @@ TEST_F(PipelineTest, LinksDevicesAndFifosGoFromTheWholeTree) {
                   "removed from test dir  : C:\\UPTEST.1\\SUB\\DEEP\\LINK.TXT (not a file)"));
 }
 
+// Similar long names share an alias base: removing the first link moves the
+// second link's alias onto the first one's, behind the walk.
+TEST_F(PipelineTest, LinksWithSimilarLongNamesAllGo) {
+  std::string test = HostPath("C:\\UPTEST.1");
+  s.WriteFile("C:\\OUTSIDE.TXT", "secret");
+  fs::create_symlink(HostPath("C:\\OUTSIDE.TXT"), test + "/evil link 1.txt");
+  fs::create_symlink(HostPath("C:\\OUTSIDE.TXT"), test + "/evil link 2.txt");
+  s.WriteFile("C:\\UPTEST.1\\evil link 3.txt", "kept");
+
+  EXPECT_TRUE(RemoveForeignEntries("C:\\UPTEST.1\\"));
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(test)) left.push_back(entry.path().filename());
+  EXPECT_THAT(left, UnorderedElementsAre("evil link 3.txt"));
+}
+
 }  // namespace
 }  // namespace checktest

@@ -26,22 +26,36 @@ bool RemoveEntry(dos::Machine& machine, const std::string& path, bool directory,
   return true;
 }
 
-}  // namespace
-
-int ClearTestDir(const std::string& directory) {
-  dos::Machine& machine = dos::Current();
+// One walk over the directory. Names are 8.3 aliases worked out from the
+// listing, so removing an entry can move a sibling's alias onto a name the
+// walk has already passed, or leave a later name naming nothing: that sibling
+// waits for the next walk.
+int ClearPass(dos::Machine& machine, const std::string& directory, int& count) {
   dos::Search search;
   dos::FindData found;
   const uint8_t everything = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
-  int count = 0;
-  bool allRemoved = true;
+  int seen = 0;
   for (bool more = search.First(directory + "*.*", everything, found); more;
        more = search.Next(found)) {
     std::string name = found.name;
     if (name == "." || name == "..") continue;
     std::string path = directory + name;
-    bool isDirectory = dos::KindOf(machine, path) == dos::EntryKind::kDirectory;
-    if (!RemoveEntry(machine, path, isDirectory, count)) allRemoved = false;
+    dos::EntryKind kind = dos::KindOf(machine, path);
+    if (kind == dos::EntryKind::kMissing) continue;
+    ++seen;
+    RemoveEntry(machine, path, kind == dos::EntryKind::kDirectory, count);
   }
-  return allRemoved ? count : -1;
+  return seen;
+}
+
+}  // namespace
+
+int ClearTestDir(const std::string& directory) {
+  dos::Machine& machine = dos::Current();
+  int count = 0;
+  for (;;) {
+    int before = count;
+    if (ClearPass(machine, directory, count) == 0) return count;
+    if (count == before) return -1;  // what is left cannot be removed
+  }
 }

@@ -37,6 +37,19 @@ TEST_F(PipelineTest, ClearingRemovesEveryEntryButNothingOutside) {
   EXPECT_EQ(s.ReadFile("C:\\OUTSIDE\\KEEP.TXT"), "outside");
 }
 
+TEST_F(PipelineTest, ClearingRemovesSimilarLongNamesWhoseAliasesMove) {
+  std::string test = HostPath("C:\\UPTEST.1");
+  for (const char* name :
+       {"long name one.txt", "long name two.txt", "long name three.txt", "long name four.txt"}) {
+    s.WriteFile(std::string("C:\\UPTEST.1\\") + name, "left");
+  }
+  fs::create_directories(test + "/long directory a/long name x.txt");
+  fs::create_directories(test + "/long directory b");
+
+  EXPECT_EQ(ClearTestDir("C:\\UPTEST.1\\"), 7);
+  EXPECT_TRUE(fs::is_empty(test));
+}
+
 TEST_F(PipelineTest, ClearingAnEmptyOrMissingDirectoryRemovesNothing) {
   EXPECT_EQ(ClearTestDir("C:\\UPTEST.1\\"), 0);
   EXPECT_EQ(ClearTestDir("C:\\NOWHERE\\"), 0);
