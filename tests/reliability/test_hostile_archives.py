@@ -126,7 +126,10 @@ def test_hostile_archives_touch_nothing_outside(bbs, tmp_path):
         assert snapshot(root) == shot, root
     assert sorted(os.listdir(bbs.c)) == sorted(c_before + ["UPTEST.1"])
     assert sorted(os.listdir(str(tmp_path))) == ["bbs", "canary"]
-    for place in (bbs.root, str(tmp_path), "/tmp"):
+    # Recursive only below this test's own places: a walk over /tmp would
+    # move the atimes of other tests' canaries.
+    assert glob.glob("/tmp/PWNED*") == []
+    for place in (bbs.root, str(tmp_path)):
         found = glob.glob(os.path.join(place, "**", "PWNED*"), recursive=True)
         assert found == [], found
     assert set(programs_run(bbs)) <= configured_programs(bbs)

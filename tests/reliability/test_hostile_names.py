@@ -70,7 +70,11 @@ def test_hostile_received_names_are_checked_under_83_names(bbs, tmp_path):
 
     # No command ran: no PWNED file anywhere the programs could have been.
     made = {"PWNED%d" % n for n in range(1, 6)} | {"PWNED6.zip"}
-    for place in (bbs.root, str(tmp_path), cwd, "/tmp", os.path.expanduser("~")):
+    # Recursive only below this test's own places: a walk over /tmp would
+    # move the atimes of other tests' canaries.
+    found = glob.glob(os.path.join("/tmp", "PWNED*")) + glob.glob(os.path.expanduser("~/PWNED*"))
+    assert found == []
+    for place in (bbs.root, str(tmp_path), cwd):
         found = glob.glob(os.path.join(place, "**", "PWNED*"), recursive=True)
         assert [f for f in found if os.path.basename(f) in made] == [], place
     assert set(programs_run(bbs)) <= configured_programs(bbs)
