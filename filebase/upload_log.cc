@@ -8,22 +8,15 @@
 #include "config/check_config.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/catalogue.h"
 #include "run/run_state.h"
+#include "support/debug_log.h"
 #include "support/file_utils.h"
 
 namespace {
 
 constexpr int kRetries = 5;
 
-std::tm SystemClock() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-
-UploadClock gClock = SystemClock;
+UploadClock gClock = LocalTimeNow;
 
 std::string Format(const char* format, const std::string& a, const std::string& b,
                    const std::string& c) {
@@ -45,17 +38,9 @@ bool OpenUploadLog(dos::File& log) {
 
 }  // namespace
 
-void SetUploadClock(UploadClock clock) { gClock = clock ? clock : SystemClock; }
+void SetUploadClock(UploadClock clock) { gClock = clock ? clock : LocalTimeNow; }
 
-std::string UploadMoment(const std::tm& time) {
-  const char* months = MSG_MONTHS;
-  int month = time.tm_mon >= 0 && time.tm_mon < 12 ? time.tm_mon : 0;
-  std::string abbreviation(months + 3 * month, 3);
-  char moment[64];
-  std::snprintf(moment, sizeof moment, "%02d-%s-%02d %02d:%02d:%02d", time.tm_mday,
-                abbreviation.c_str(), time.tm_year, time.tm_hour, time.tm_min, time.tm_sec);
-  return moment;
-}
+std::string UploadMoment(const std::tm& time) { return LogMoment(time); }
 
 int LogAndNotifyUpload(const std::string& filedName) {
   dos::File log;

@@ -12,27 +12,29 @@
 
 namespace {
 
-std::tm SystemClock() {
+DebugLogClock gClock = LocalTimeNow;
+
+}  // namespace
+
+std::tm LocalTimeNow() {
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return local;
 }
 
-DebugLogClock gClock = SystemClock;
+void SetDebugLogClock(DebugLogClock clock) { gClock = clock ? clock : LocalTimeNow; }
 
-}  // namespace
-
-void SetDebugLogClock(DebugLogClock clock) { gClock = clock ? clock : SystemClock; }
-
-std::string DebugLogStamp(const std::tm& time) {
+std::string LogMoment(const std::tm& time) {
   int month = time.tm_mon >= 0 && time.tm_mon < 12 ? time.tm_mon : 0;
   std::string abbreviation(MSG_MONTHS + 3 * month, 3);
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%02d-%s-%02d %02d:%02d:%02d ", time.tm_mday,
+  char moment[64];
+  std::snprintf(moment, sizeof moment, "%02d-%s-%02d %02d:%02d:%02d", time.tm_mday,
                 abbreviation.c_str(), time.tm_year, time.tm_hour, time.tm_min, time.tm_sec);
-  return stamp;
+  return moment;
 }
+
+std::string DebugLogStamp(const std::tm& time) { return LogMoment(time) + " "; }
 
 int DebugLog(const std::string& text) {
   dos::File log;

@@ -18,5 +18,10 @@ void DebugLogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using DebugLogClock = std::tm (*)();
 void SetDebugLogClock(DebugLogClock clock);
 
-// The stamp for a calendar time (exposed for tests and Parts that stamp alike).
+// The stamp for a calendar time: LogMoment and a blank.
 std::string DebugLogStamp(const std::tm& time);
+// "05-Nov-94 21:07:33": a calendar time as the logs and messages of the module
+// show it, with the month from MSG_MONTHS of the edition.
+std::string LogMoment(const std::tm& time);
+// The local calendar time now: the system clock of the stamps.
+std::tm LocalTimeNow();
