@@ -7,25 +7,16 @@
 #include "config/check_config.h"
 #include "filebase/filebase_fixture.h"
 #include "run/catalogue.h"
+#include "support/clock_fixture.h"
 
 namespace filebase_test {
 namespace {
 
 bool English() { return std::string(kEdition) == "en"; }
 
-std::tm gNow{};
-std::tm FixedClock() { return gNow; }
-
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
-  std::tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
+using clock_fixture::At;
+using clock_fixture::FixedClock;
+using clock_fixture::gNow;
 
 // The text parts of the messages as the host was given them, one per call.
 std::vector<std::string> gParts;

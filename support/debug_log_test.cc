@@ -7,23 +7,14 @@
 #include "host/scripted/scenario.h"
 #include "run/catalogue.h"
 #include "run/run_state.h"
+#include "support/clock_fixture.h"
 #include "support/file_utils.h"
 
 namespace {
 
-std::tm gNow;
-std::tm FixedClock() { return gNow; }
-
-std::tm At(int year, int month, int day, int hour, int minute, int second) {
-  std::tm time{};
-  time.tm_year = year - 1900;
-  time.tm_mon = month - 1;
-  time.tm_mday = day;
-  time.tm_hour = hour;
-  time.tm_min = minute;
-  time.tm_sec = second;
-  return time;
-}
+using clock_fixture::At;
+using clock_fixture::FixedClock;
+using clock_fixture::gNow;
 
 bool German() { return std::strcmp(kEdition, "de") == 0; }
 
