@@ -1,7 +1,6 @@
 // The two private messages about an accepted file: a notice to the sysop,
 // whose first line is German in both editions, and a thank-you to the caller
 // built from the edition's texts.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -9,18 +8,11 @@
 #include "filebase/upload_log.h"
 #include "host/host.h"
 #include "run/catalogue.h"
+#include "support/text_format.h"
 
 namespace {
 
 constexpr const char* kFrom = "Up Sieve";
-
-template <typename... Values>
-std::string Format(const char* format, Values... values) {
-  int length = std::snprintf(nullptr, 0, format, values...);
-  std::string text(length > 0 ? length : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, format, values...);
-  return text;
-}
 
 std::string Field(const char* field, size_t size) {
   return std::string(field, strnlen(field, size));
@@ -33,10 +25,10 @@ void PostSysopNotice(const std::string& moment, const std::string& filedName) {
   const SystemConfig& system = HostSystem();
   const std::string caller = Field(user.name, sizeof user.name);
   const std::string sysop = Field(system.sysopName, sizeof system.sysopName);
-  HostMsgTextStart(
-      Format("%s Upload von %-13s durch %s\n\n", moment.c_str(), filedName.c_str(), caller.c_str())
-          .c_str());
-  HostMsgTextAdd(Format("%s %s\n\n", MSG_TEXT_GENERATED, kModuleVersion).c_str());
+  HostMsgTextStart(FormatText("%s Upload von %-13s durch %s\n\n", moment.c_str(), filedName.c_str(),
+                              caller.c_str())
+                       .c_str());
+  HostMsgTextAdd(FormatText("%s %s\n\n", MSG_TEXT_GENERATED, kModuleVersion).c_str());
   HostPostMessage(kFrom, sysop.c_str(), MSG_NEW_UPLOAD, checkConfig.sysopArea, true);
 }
 
@@ -45,11 +37,12 @@ void PostCallerThanks(const std::string& filedName) {
   const SystemConfig& system = HostSystem();
   const std::string caller = Field(user.name, sizeof user.name);
   const std::string sysop = Field(system.sysopName, sizeof system.sysopName);
-  HostMsgTextStart(Format("%s %s, \n\n", MSG_HELLO, caller.c_str()).c_str());
+  HostMsgTextStart(FormatText("%s %s, \n\n", MSG_HELLO, caller.c_str()).c_str());
   HostMsgTextAdd(
-      Format("%s %s %s\n\n", MSG_GLAD_TO_APPEND, filedName.c_str(), MSG_TO_MY_FILEBASE).c_str());
-  HostMsgTextAdd(Format("%s\n\n", MSG_MANY_THANKS).c_str());
-  HostMsgTextAdd(Format("%s\n\n\n\n\n", sysop.c_str()).c_str());
-  HostMsgTextAdd(Format("%s %s\n\n\n", MSG_GENERATED_BY, kModuleVersion).c_str());
+      FormatText("%s %s %s\n\n", MSG_GLAD_TO_APPEND, filedName.c_str(), MSG_TO_MY_FILEBASE)
+          .c_str());
+  HostMsgTextAdd(FormatText("%s\n\n", MSG_MANY_THANKS).c_str());
+  HostMsgTextAdd(FormatText("%s\n\n\n\n\n", sysop.c_str()).c_str());
+  HostMsgTextAdd(FormatText("%s %s\n\n\n", MSG_GENERATED_BY, kModuleVersion).c_str());
   HostPostMessage(kFrom, caller.c_str(), MSG_THANKS_FOR_UPLOAD, checkConfig.userArea, true);
 }

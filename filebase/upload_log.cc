@@ -2,7 +2,6 @@
 // few retries while another node holds the file, then the messages.
 #include "filebase/upload_log.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "config/check_config.h"
@@ -11,20 +10,13 @@
 #include "run/run_state.h"
 #include "support/debug_log.h"
 #include "support/file_utils.h"
+#include "support/text_format.h"
 
 namespace {
 
 constexpr int kRetries = 5;
 
 UploadClock gClock = LocalTimeNow;
-
-std::string Format(const char* format, const std::string& a, const std::string& b,
-                   const std::string& c) {
-  int length = std::snprintf(nullptr, 0, format, a.c_str(), b.c_str(), c.c_str());
-  std::string text(length > 0 ? length : 0, '\0');
-  std::snprintf(text.data(), text.size() + 1, format, a.c_str(), b.c_str(), c.c_str());
-  return text;
-}
 
 bool OpenUploadLog(dos::File& log) {
   const std::string path = JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG");
@@ -48,7 +40,8 @@ int LogAndNotifyUpload(const std::string& filedName) {
   const std::string moment = UploadMoment(gClock());
   const UserRecord& user = HostUser();
   const std::string caller(user.name, strnlen(user.name, sizeof user.name));
-  log.Write(Format("%s Upload of %-13s by %s\n", moment, filedName, caller));
+  log.Write(
+      FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), caller.c_str()));
   log.Close();
   if (checkConfig.sysopArea != 0) PostSysopNotice(moment, filedName);
   if (checkConfig.userArea != 0) PostCallerThanks(filedName);

@@ -3,8 +3,9 @@
 #include "host/host.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <vector>
+#include <string>
+
+#include "support/text_format.h"
 
 namespace {
 HostServices* gHost = nullptr;
@@ -24,14 +25,9 @@ BaudRate HostBaudRate() { return gHost->baudRate; }
 void HostPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::vector<char> text(length > 0 ? length + 1 : 1, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
-  gHost->print(gHost->context, text.data());
+  gHost->print(gHost->context, text.c_str());
   CheckCaller();
 }
 

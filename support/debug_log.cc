@@ -4,11 +4,11 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "dos/dos.h"
 #include "run/catalogue.h"
 #include "support/file_utils.h"
+#include "support/text_format.h"
 
 namespace {
 
@@ -47,12 +47,7 @@ int DebugLog(const std::string& text) {
 void DebugLogF(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::vector<char> text(length > 0 ? length + 1 : 1, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
-  DebugLog(text.data());
+  DebugLog(text);
 }
