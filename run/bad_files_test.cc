@@ -387,6 +387,7 @@ TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
 // A move or bad directory that cannot be written: an upload that cannot be
 // filed goes to the bad directory, and one that cannot go there either stays
 // in the receive directory with the busy marker, for the caller's next run.
+// A host directory that cannot be written leaves the index as it was.
 TEST_F(BadFiles, UnwritableDirectoryLosesNoUpload) {
   s.WriteConfig(Config("UNCHECKED\n.TXT\nEND\n"));
   s.WriteFile("C:\\MAKE\\BROKEN.ZIP", Garbage(3000, 17));
@@ -399,11 +400,12 @@ TEST_F(BadFiles, UnwritableDirectoryLosesNoUpload) {
       {"archive into a read-only MOVEDIR", "C:\\FILES", "NEW.ZIP", "bad"},
       {"unchecked file into a read-only MOVEDIR", "C:\\FILES", "README.TXT", "bad"},
       {"broken archive into a read-only BADDIR", "C:\\BAD", "BROKEN.ZIP", "received"},
+      {"archive with a read-only host directory", "C:\\PB", "NEW.ZIP", "accepted"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh();
-    s.WriteFile(kMarker, "");
+    fs::remove(Host(kMarker));
     fs::remove_all(Host("C:\\UP.1"));
     s.MakeDirs("C:\\UP.1");
     uploads = {c.upload};
@@ -415,6 +417,11 @@ TEST_F(BadFiles, UnwritableDirectoryLosesNoUpload) {
     EXPECT_EQ(Fate(c.upload), c.fate);
     bool kept = std::string(c.fate) == "received";
     EXPECT_EQ(Exists(kMarker), kept);
+    if (std::string(c.readOnly) == "C:\\PB") {
+      // No marker could be written, and the index stays as it was.
+      EXPECT_EQ(s.ReadFile(kIndex), Record("OLD.ZIP", 1));
+      EXPECT_TRUE(Logged("NEW.ZIP not added"));
+    }
     if (kept) {
       // The next run checks it again, now that the directory takes it.
       s.host.AddKeys("T    ");

@@ -28,6 +28,15 @@ bool Within(const std::string& hostPath, const std::string& root) {
   return hostPath == root || hostPath.rfind(root + "/", 0) == 0;
 }
 
+// A translated word: a host path on the drive, or a switch of one or two
+// letters with one glued to it ("-z/srv/bbs/c/BANNER.TXT").
+bool TranslatedWithin(const std::string& arg, const std::string& root) {
+  if (Within(arg, root)) return true;
+  if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+  return (arg.size() > 2 && Within(arg.substr(2), root)) ||
+         (arg.size() > 3 && Within(arg.substr(3), root));
+}
+
 // Drive C: with a few entries for wildcards to match, C:\UP current.
 scripted::Scenario& Drive() {
   static bool made = false;
@@ -68,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& arg = prepared.argv[i];
     bool asWritten = false;
     for (const std::string& word : words) asWritten |= word == arg;
-    if (!asWritten) fuzz::Check(Within(arg, canonicalRoot), "a translated path stays on its drive");
+    if (!asWritten) {
+      fuzz::Check(TranslatedWithin(arg, canonicalRoot), "a translated path stays on its drive");
+    }
   }
   for (const std::string* path : {&prepared.input, &prepared.output}) {
     if (!path->empty())
