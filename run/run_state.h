@@ -1,4 +1,4 @@
-// The state of one run, shared by the Parts of run control.
+// The state of one run, shared by the pieces of run control.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// The steps of start-up that other Parts provide, in the order RunModule calls them.
+// The steps of start-up that other subsystems provide, in the order RunModule calls them.
 #pragma once
 
 // Step 6: the "/A" area override of the first start argument.

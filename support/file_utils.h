@@ -1,4 +1,4 @@
-// File and directory utilities shared by the module's Parts.
+// File and directory utilities shared by the whole module.
 #pragma once
 
 #include <string>
