@@ -4,6 +4,7 @@
 // go right after the unpack, before anything looks at the unpacked files.
 #include "check/foreign_entries.h"
 
+#include "check/directory_entries.h"
 #include "dos/dos.h"
 #include "support/debug_log.h"
 
@@ -13,34 +14,20 @@ namespace {
 // can move a sibling's 8.3 alias onto a name the walk has passed, so the
 // caller walks again until a walk removes nothing.
 int RemovePass(const std::string& directory, bool& allRemoved) {
-  dos::Machine& machine = dos::Current();
-  dos::Search search;
-  dos::FindData found;
-  const uint8_t everything = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
   int removed = 0;
-  for (bool more = search.First(directory + "*.*", everything, found); more;
-       more = search.Next(found)) {
-    std::string name = found.name;
-    if (name == "." || name == "..") continue;
-    std::string path = directory + name;
-    switch (dos::KindOf(machine, path)) {
-      case dos::EntryKind::kFile:
-      case dos::EntryKind::kMissing:
-        break;
-      case dos::EntryKind::kDirectory:
-        removed += RemovePass(path + "\\", allRemoved);
-        break;
-      case dos::EntryKind::kOther:
-        if (machine.Delete(path) == dos::kErrNone) {
-          DebugLogF("removed from test dir  : %s (not a file)", path.c_str());
-          ++removed;
-        } else {
-          DebugLogF("cannot remove from test dir : %s (not a file)", path.c_str());
-          allRemoved = false;
-        }
-        break;
+  ForEachEntry(directory, [&](const std::string& path, dos::EntryKind kind) {
+    if (kind == dos::EntryKind::kDirectory) {
+      removed += RemovePass(path + "\\", allRemoved);
+    } else if (kind == dos::EntryKind::kOther) {
+      if (dos::Current().Delete(path) == dos::kErrNone) {
+        DebugLogF("removed from test dir  : %s (not a file)", path.c_str());
+        ++removed;
+      } else {
+        DebugLogF("cannot remove from test dir : %s (not a file)", path.c_str());
+        allRemoved = false;
+      }
     }
-  }
+  });
   return removed;
 }
 

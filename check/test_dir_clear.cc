@@ -5,6 +5,7 @@
 // as entries; the DOS layer never follows them.
 #include "check/test_dir_clear.h"
 
+#include "check/directory_entries.h"
 #include "dos/dos.h"
 
 namespace {
@@ -29,23 +30,11 @@ bool RemoveEntry(dos::Machine& machine, const std::string& path, bool directory,
 // One walk over the directory. Names are 8.3 aliases worked out from the
 // listing, so removing an entry can move a sibling's alias onto a name the
 // walk has already passed, or leave a later name naming nothing: that sibling
-// waits for the next walk.
+// waits for the next walk. The count of entries seen.
 int ClearPass(dos::Machine& machine, const std::string& directory, int& count) {
-  dos::Search search;
-  dos::FindData found;
-  const uint8_t everything = dos::kAttrHidden | dos::kAttrSystem | dos::kAttrDirectory;
-  int seen = 0;
-  for (bool more = search.First(directory + "*.*", everything, found); more;
-       more = search.Next(found)) {
-    std::string name = found.name;
-    if (name == "." || name == "..") continue;
-    std::string path = directory + name;
-    dos::EntryKind kind = dos::KindOf(machine, path);
-    if (kind == dos::EntryKind::kMissing) continue;
-    ++seen;
+  return ForEachEntry(directory, [&](const std::string& path, dos::EntryKind kind) {
     RemoveEntry(machine, path, kind == dos::EntryKind::kDirectory, count);
-  }
-  return seen;
+  });
 }
 
 }  // namespace
