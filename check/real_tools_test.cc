@@ -27,10 +27,6 @@ const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg
 // The text the test signature of contrib/clamav/UPSIEVE.NDB matches.
 const char kInfected[] = "UPSIEVE-TEST-SIGNATURE-7F3A9C";
 
-bool OnPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class RealToolsTest : public PipelineTest {
  protected:
   RealToolsTest() {
@@ -54,7 +50,7 @@ class RealToolsTest : public PipelineTest {
 
   void SetUp() override {
     for (const char* tool : {"zip", "unzip", "arj", "clamscan"}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!scripted::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     if (access(kPurgSiv.c_str(), X_OK) != 0) GTEST_SKIP() << "PURG_SIV is not built";
   }

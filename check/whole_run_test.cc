@@ -43,9 +43,7 @@ constexpr const char* kConfig =
 
 bool Available() {
   for (const char* tool : {"zip", "unzip", "clamscan"}) {
-    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0) {
-      return false;
-    }
+    if (!scripted::OnPath(tool)) return false;
   }
   return access(kPurgSiv.c_str(), X_OK) == 0;
 }

@@ -68,15 +68,11 @@ std::string Garbage(size_t size, unsigned seed) {
   return bytes;
 }
 
-bool OnPath(const char* program) {
-  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class BadFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* tool : {"zip", "unzip"}) {
-      if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+      if (!scripted::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
     if (access(kPurgSiv.c_str(), X_OK) != 0) GTEST_SKIP() << "PURG_SIV is not built";
     s.WriteConfig(Config());

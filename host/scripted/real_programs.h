@@ -17,4 +17,7 @@ namespace scripted {
 std::function<int(const std::string& line)> RealPrograms(ScriptedHost& host,
                                                          ProgramMap programs = {});
 
+// True when the shell finds `program`: tests of real tools skip without them.
+bool OnPath(const std::string& program);
+
 }  // namespace scripted
