@@ -131,8 +131,8 @@ TEST_F(IndexUpdateTest, DropsABrokenTailWithADebugLine) {
               Contains("C:\\PB\\FILESIDX.PB: 6 bytes at the end make no whole record, dropped"));
 }
 
-TEST_F(IndexUpdateTest, KeepsEveryRecordOfALargeIndex) {
-  // Many blocks of reading and writing, and the insertion near the end.
+// 60 areas of 300 names each, F00000.ZIP to F00598.ZIP (even numbers only).
+std::vector<Rec> LargeIndex() {
   std::vector<Rec> records;
   for (int area = 1; area <= 60; ++area) {
     for (int i = 0; i < 300; ++i) {
@@ -141,6 +141,12 @@ TEST_F(IndexUpdateTest, KeepsEveryRecordOfALargeIndex) {
       records.push_back({name, static_cast<int16_t>(area)});
     }
   }
+  return records;
+}
+
+TEST_F(IndexUpdateTest, KeepsEveryRecordOfALargeIndex) {
+  // Many blocks of reading and writing, and the insertion near the end.
+  std::vector<Rec> records = LargeIndex();
   WriteIndex(records);
   AddToFileIndex("F00599.ZIP", 59);
   auto place = records.begin() + 58 * 300 + 300;
@@ -152,14 +158,7 @@ TEST_F(IndexUpdateTest, KeepsEveryRecordOfALargeIndex) {
 TEST_F(IndexUpdateTest, InsertsInFrontOfAGreaterNameDeepInALargeIndex) {
   // The place falls inside a later block of the copy, whose records are
   // written around the added one.
-  std::vector<Rec> records;
-  for (int area = 1; area <= 60; ++area) {
-    for (int i = 0; i < 300; ++i) {
-      char name[13];
-      std::snprintf(name, sizeof name, "F%05d.ZIP", 2 * i);
-      records.push_back({name, static_cast<int16_t>(area)});
-    }
-  }
+  std::vector<Rec> records = LargeIndex();
   WriteIndex(records);
   AddToFileIndex("F00301.ZIP", 30);
   records.insert(records.begin() + 29 * 300 + 151, {"F00301.ZIP", 30});
