@@ -16,15 +16,7 @@ namespace {
 using expected::English;
 using expected::Row;
 
-class DialogueScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetModuleState();
-    host.Bind();
-    HostSetColor(0x07);
-  }
-  scripted::ScriptedHost host;
-};
+class DialogueScreenTest : public expected::ScreenTest {};
 
 const Row kTop = {"┌─{77}┐", "7F*78 78*1"};
 const Row kTitle = {"│ {4}SIV v2.10  PROBoard Upload Checker {39}│", "7F*2 71*73 78*4"};

@@ -1,5 +1,5 @@
 // Compact expectations for rows of the scripted host's screen model, for the
-// screen tests of run control.
+// screen tests of run control, and the fixture they share.
 //
 // A row is written as text with box characters, where "c{n}" stands for n
 // copies of the character c ("─{77}", " {31}"), and its attributes as runs
@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/scripted/scripted_host.h"
 #include "run/catalogue.h"
+#include "run/run_state.h"
 
 namespace expected {
 
@@ -149,5 +151,17 @@ inline ::testing::AssertionResult ScreenIs(const scripted::Screen& screen,
 }
 
 inline bool English() { return std::string(kEdition) == "en"; }
+
+// A screen test: module state reset, the scripted host bound, and text in
+// attribute 07 as at the start of a run.
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModuleState();
+    host.Bind();
+    HostSetColor(0x07);
+  }
+  scripted::ScriptedHost host;
+};
 
 }  // namespace expected

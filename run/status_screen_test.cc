@@ -11,15 +11,7 @@ namespace {
 
 using expected::Row;
 
-class StatusScreenTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetModuleState();
-    host.Bind();
-    HostSetColor(0x07);
-  }
-  scripted::ScriptedHost host;
-};
+class StatusScreenTest : public expected::ScreenTest {};
 
 // The rows of the screen with the two scanner rows given.
 std::vector<Row> StatusRows(const std::string& scanner1, const std::string& scanner2) {
