@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -106,6 +107,14 @@ void TerminalInput::Restore() {
 
 bool TerminalInput::Gone() {
   if (gone_ || gHangup) return gone_ = true;
+  // The module asks after nearly every service call; a poll each time costs
+  // more than the rest of a cheap call, and a line that dropped a few
+  // milliseconds ago is as well found on the next ask.
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  long nowMs = now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+  if (lastPollMs_ >= 0 && nowMs - lastPollMs_ < kGonePollMs) return false;
+  lastPollMs_ = nowMs;
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
     gone_ = true;

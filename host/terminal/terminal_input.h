@@ -20,8 +20,10 @@ class TerminalInput {
   // return is the same Enter and is skipped, and so are the escape sequences
   // of cursor and function keys.
   int ReadKey(int timeoutMs);
-  // True when the caller hung up; also polls for a hang-up without reading.
+  // True when the caller hung up; also polls for a hang-up without reading,
+  // at most once every kGonePollMs (a hang-up signal is seen at once).
   bool Gone();
+  static constexpr long kGonePollMs = 20;
   // Ends reading: every later read finds the caller gone.
   void MarkGone() { gone_ = true; }
   int fd() const { return fd_; }
@@ -29,6 +31,7 @@ class TerminalInput {
  private:
   int fd_;
   bool gone_ = false;
+  long lastPollMs_ = -1;  // when Gone() last polled, on the coarse monotonic clock
   bool SkipEscapeSequence();
   bool SkipTelnetCommand();
   // The next byte if it comes within the time, else -1.

@@ -50,6 +50,24 @@ TEST(TerminalInput, EndOfInputIsACallerWhoWent) {
   close(fds[0]);
 }
 
+TEST(TerminalInput, ALineThatDropsLaterIsStillFound) {
+  // Asked again and again, as the module does: the asks right after an
+  // answer may be spared, but the drop must show up soon after it happens.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  TerminalInput input(fds[0]);
+  EXPECT_FALSE(input.Gone());
+  EXPECT_FALSE(input.Gone());
+  close(fds[1]);
+  bool gone = false;
+  for (int i = 0; i < 1000 && !gone; ++i) {
+    gone = input.Gone();
+    if (!gone) usleep(1000);
+  }
+  EXPECT_TRUE(gone);
+  close(fds[0]);
+}
+
 }  // namespace
 
 namespace {
