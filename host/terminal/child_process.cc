@@ -4,7 +4,9 @@
 #include "host/terminal/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -54,22 +56,38 @@ bool WaitForChild(pid_t pid, int timeLimitSeconds, int logFd, int& status) {
   }
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
-  bool killed = false;
+  // The end is waited for on a descriptor of the child, so that it is seen
+  // at once; without one (an old kernel) the wait looks every 10 ms.
+  int endFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  const long limitMs = timeLimitSeconds * 1000L;
+  bool killed = false, waited = false;
   for (;;) {
     pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return true;
-    if (done < 0 && errno != EINTR) return false;
+    if (done == pid) {
+      waited = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) break;
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long passedMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-    if (!killed && passedMs >= timeLimitSeconds * 1000L) {
+    if (!killed && passedMs >= limitMs) {
       Note(logFd, "time limit reached: killing the program");
       kill(-pid, SIGKILL);
       killed = true;
     }
-    timespec step{0, 10 * 1000 * 1000};
-    nanosleep(&step, nullptr);
+    if (endFd >= 0) {
+      // Woken by the end, by a signal, or when the limit is reached.
+      pollfd end{endFd, POLLIN, 0};
+      long waitMs = limitMs - passedMs + 1;
+      poll(&end, 1, killed ? -1 : static_cast<int>(waitMs < 60000 ? waitMs : 60000));
+    } else {
+      timespec step{0, 10 * 1000 * 1000};
+      nanosleep(&step, nullptr);
+    }
   }
+  if (endFd >= 0) close(endFd);
+  return waited;
 }
 
 }  // namespace
@@ -147,8 +165,15 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
       if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
       _exit(kRunNotStarted);
     }
-    for (int fd = 3; fd < 1024; ++fd)
-      if (fd != errorPipe[1]) close(fd);
+    // Every other descriptor is closed; the error pipe closes itself on exec.
+    unsigned keep = static_cast<unsigned>(errorPipe[1]);
+    bool closed = keep < 3 ? close_range(3, ~0U, 0) == 0
+                           : (keep == 3 || close_range(3, keep - 1, 0) == 0) &&
+                                 close_range(keep + 1, ~0U, 0) == 0;
+    if (!closed) {
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != errorPipe[1]) close(fd);
+    }
     execve(argv[0], argv.data(), env.data());
     int e = errno;
     if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);

@@ -253,6 +253,32 @@ TEST_F(ProgramRunnerTest, TimeLimitKillsTheProcessGroup) {
   EXPECT_TRUE(gone());
 }
 
+TEST_F(ProgramRunnerTest, UnderATimeLimitAQuickProgramGivesItsOwnExit) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  WriteScript("exit3", "#!/bin/sh\nexit 3\n");
+  programs_["EXIT3"] = {(root_ / "bin/exit3").string(), false};
+  RunOptions options;
+  options.timeLimitSeconds = 5;
+  for (const auto& [line, exit] : std::vector<std::pair<std::string, int>>{
+           {"*Q*Z*X TRUE.EXE", 0}, {"FAILER", 1}, {"EXIT3", 3}}) {
+    EXPECT_EQ(RunProgramLine(line, machine_, programs_, options), exit) << line;
+  }
+}
+
+TEST_F(ProgramRunnerTest, NoDescriptorOfTheHostReachesTheProgram) {
+  // Open without close-on-exec, low and above 1023: the program sees neither.
+  int low = open("/dev/null", O_RDONLY);
+  ASSERT_GE(low, 3);
+  ASSERT_EQ(dup2(low, 1500), 1500);
+  WriteScript("fds", "#!/bin/sh\n[ -e /proc/$$/fd/" + std::to_string(low) +
+                         " ] && exit 7\n[ -e /proc/$$/fd/1500 ] && exit 15\nexit 0\n");
+  programs_["FDS"] = {(root_ / "bin/fds").string(), false};
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  EXPECT_EQ(RunProgramLine("FDS", machine_, programs_, {}), 0);
+  close(1500);
+  close(low);
+}
+
 TEST_F(ProgramRunnerTest, NoTimeLimitByDefault) {
   ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
   programs_["NAP"] = {"sleep 1.5", false};
