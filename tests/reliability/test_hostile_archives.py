@@ -75,6 +75,11 @@ def uploads(up, canary, work):
     add("LINKROOT.ZIP", "directory links to / and to a directory outside, and files behind them",
         lambda p: zip_of(p, [("ROOT", "/", "link"), ("OUT", os.path.join(canary, "dir"), "link"),
                              ("OUT/planted.txt", b"planted\n"), ("C.TXT", b"c\n")]))
+    add("LONGLINK.ZIP", "links with similar long names, whose 8.3 aliases move as they go",
+        lambda p: zip_of(p, [("evil link 1.txt", secret, "link"),
+                             ("evil link 2.txt", secret, "link"),
+                             ("evil link 3.txt", b"a plain file\n"),
+                             ("FILE_ID.DIZ", b"Similar long names\r\n")]))
     add("RELLINK.ZIP", "relative links that climb out of the test directory",
         lambda p: zip_of(p, [("UP", "../../../../../../../../" + secret.lstrip("/"), "link"),
                              ("SIBLING", "../CANARY.IN", "link"), ("D.TXT", b"d\n")]))
