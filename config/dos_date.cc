@@ -1,5 +1,4 @@
 // The MAXAGE date: "DD.MM.YY" (or a four-digit year) as a packed DOS date.
-#include <cstdlib>
 #include <string>
 #include <vector>
 

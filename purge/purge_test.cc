@@ -1,5 +1,4 @@
 // Runs the real purg_siv over temporary trees on a drive C of their own.
-#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>

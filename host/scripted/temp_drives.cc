@@ -1,8 +1,8 @@
 // Temporary drive trees for tests: one host directory per drive letter under a
 // fresh directory in /tmp, removed with everything in it at the end.
-#include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
