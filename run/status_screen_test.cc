@@ -5,7 +5,6 @@
 #include "config/check_config.h"
 #include "host/scripted/scripted_host.h"
 #include "run/expected_rows.h"
-#include "run/run_state.h"
 
 namespace {
 
