@@ -16,6 +16,7 @@ import pytest
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "scripts"))
+sys.path.insert(0, os.path.join(SOURCE, "tests"))
 import upsieve_bbs  # noqa: E402
 
 BUILD = os.path.abspath(os.environ.get("UPSIEVE_BUILD_DIR", os.path.join(SOURCE, "build")))

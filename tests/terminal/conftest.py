@@ -3,6 +3,7 @@ settings, and a caller on a pty whose screen a real terminal emulator keeps."""
 import io
 import os
 import subprocess
+import sys
 import time
 
 import pexpect
@@ -11,6 +12,8 @@ import pytest
 
 BBSHOST = os.environ.get("BBSHOST", "bbshost")
 TEST_MODULE = os.environ.get("BBSHOST_TEST_MODULE", "bbshost_test_module.so")
+# The readers shared with the end-to-end tests.
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 SETTINGS = """\
 [drives]

@@ -1,13 +1,12 @@
 """Messages the module posts land in the area's JAM base, and read back by
 our own reader and by a JAM news server."""
 import os
-import socket
 import subprocess
-import time
 
 import pytest
 
 from conftest import read_to_end
+from nntp_reader import Nntp, free_port
 
 JAMNNTPD = "/usr/sbin/jamnntpd"
 
@@ -40,36 +39,6 @@ def test_message_to_an_area_without_a_base_is_logged(bbs):
     post(bbs, (7, "Joe Caller", "Nowhere", "lost"))
     assert "no message base for area 7" in bbs.read_log()
     assert bbs.bbshost("messages", "7").returncode != 0
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-class Nntp:
-    def __init__(self, port):
-        for _ in range(100):
-            try:
-                self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
-                break
-            except OSError:
-                time.sleep(0.1)
-        self.file = self.sock.makefile("rb")
-
-    def line(self):
-        return self.file.readline().decode("latin-1").rstrip("\r\n")
-
-    def command(self, text):
-        self.sock.sendall(text.encode() + b"\r\n")
-        return self.line()
-
-    def block(self):
-        lines = []
-        while (line := self.line()) != ".":
-            lines.append(line[1:] if line.startswith("..") else line)
-        return lines
 
 
 @pytest.mark.skipif(not os.access(JAMNNTPD, os.X_OK), reason="jamnntpd is not installed")
