@@ -90,6 +90,13 @@ class RealToolsTest : public PipelineTest {
     ReceiveMade("MADE.ZIP", "TEST.ZIP");
   }
 
+  // A ZIP upload whose one program dates from 1990.
+  void ReceiveTooOldZip() {
+    Make("OLD.EXE", "MZ old program");
+    Shell("touch -d '1990-06-01 12:00' OLD.EXE && zip -q MADE.ZIP OLD.EXE");
+    ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  }
+
   bool TestDirEmptyOrGone() {
     std::error_code error;
     return !fs::exists(HostPath("C:\\UPTEST.1"), error) || fs::is_empty(HostPath("C:\\UPTEST.1"));
@@ -137,9 +144,7 @@ TEST_F(RealToolsTest, BrokenArchiveAndUnknownTypeGoToTheBadDirectory) {
 }
 
 TEST_F(RealToolsTest, TooOldOnTheSameDriveIsMovedAndTheTestDirectoryPurged) {
-  Make("OLD.EXE", "MZ old program");
-  Shell("touch -d '1990-06-01 12:00' OLD.EXE && zip -q MADE.ZIP OLD.EXE");
-  ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  ReceiveTooOldZip();
   s.host.AddKeys(" ");
   CheckUploadedFile("TEST.ZIP", 2048);
   EXPECT_EQ(rejectReason, RejectTooOld);
@@ -151,9 +156,7 @@ TEST_F(RealToolsTest, TooOldOnTheSameDriveIsMovedAndTheTestDirectoryPurged) {
 TEST_F(RealToolsTest, TooOldOnAnotherDriveIsPackedAgainThere) {
   MapDriveD();
   checkConfig.badDir = "D:\\BAD\\";
-  Make("OLD.EXE", "MZ old program");
-  Shell("touch -d '1990-06-01 12:00' OLD.EXE && zip -q MADE.ZIP OLD.EXE");
-  ReceiveMade("MADE.ZIP", "TEST.ZIP");
+  ReceiveTooOldZip();
   s.host.AddKeys(" ");
   CheckUploadedFile("TEST.ZIP", 2048);
   EXPECT_EQ(rejectReason, RejectTooOld);
