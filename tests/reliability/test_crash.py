@@ -118,8 +118,8 @@ def run_board(board, trials, old):
     board's spin holds it up; a trial whose update was missed is run again."""
     outcome = {}
     for trial, delay in trials:
-        for attempt in range(5):
-            name = "T%05d%d.TXT" % (trial, attempt)
+        for attempt in range(20):
+            name = "T%05d%02d.TXT" % (trial, attempt)
             index = kill_during_update(board, name, delay, old)
             if index is not None:
                 outcome[name] = index
@@ -134,8 +134,10 @@ def test_index_is_old_or_new_whenever_a_node_dies(tmp_path):
     # Calibration: how long the node's copy of the index lives here.
     board = boards[0]
     spans = []
-    for attempt in range(5):
-        child, reader = start_filing(board, "CALIB%d.TXT" % attempt, old)
+    for attempt in range(20):
+        if len(spans) == 3:
+            break
+        child, reader = start_filing(board, "CALIB%02d.TXT" % attempt, old)
         copy = wait_for_copy(board, child)
         start = time.monotonic()
         while copy and os.path.exists(copy):
@@ -164,7 +166,7 @@ def test_index_is_old_or_new_whenever_a_node_dies(tmp_path):
             news += 1
         else:
             raise AssertionError("%s: an index of %d bytes, neither old nor new" % (name, len(index)))
-    assert olds + news == TRIALS
+    assert olds + news == TRIALS, "%d trials never saw the update begin" % (TRIALS - len(outcome))
     print("kills survived: %d (old index %d, new index %d), copy lived %.1f ms"
           % (TRIALS, olds, news, span * 1000))
     # The kills fell both before and after the new index took the old one's place.
