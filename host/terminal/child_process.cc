@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -90,6 +92,46 @@ bool WaitForChild(pid_t pid, int timeLimitSeconds, int logFd, int& status) {
   return waited;
 }
 
+// Starts a program that does not take over the terminal without copying the
+// host's memory: the host waits until the child has run exec. Its own process
+// group, the default signal actions and mask, descriptors 0 to 2 and nothing
+// else, as for a forked start. 0, or the error of the start.
+int SpawnChild(std::vector<char*>& argv, std::vector<char*>& env, int childIn, int childOut,
+               int childErr, const std::string& workDir, pid_t& pid) {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  if (int e = posix_spawnattr_init(&attr)) return e;
+  if (int e = posix_spawn_file_actions_init(&actions)) {
+    posix_spawnattr_destroy(&attr);
+    return e;
+  }
+  sigset_t defaults, none;
+  sigemptyset(&defaults);
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+    sigaddset(&defaults, sig);
+  sigemptyset(&none);
+  // Each descriptor goes to its place through a copy above all three, so
+  // that one already sitting at 0, 1 or 2 is not overwritten before it is used.
+  int above = std::max({childIn, childOut, childErr, 2}) + 1;
+  int e = posix_spawnattr_setflags(
+      &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (e == 0) e = posix_spawnattr_setpgroup(&attr, 0);
+  if (e == 0) e = posix_spawnattr_setsigdefault(&attr, &defaults);
+  if (e == 0) e = posix_spawnattr_setsigmask(&attr, &none);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childIn, above);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childOut, above + 1);
+  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childErr, above + 2);
+  for (int fd = 0; fd < 3 && e == 0; ++fd)
+    e = posix_spawn_file_actions_adddup2(&actions, above + fd, fd);
+  if (e == 0 && !workDir.empty())
+    e = posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+  if (e == 0) e = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (e == 0) e = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  return e;
+}
+
 }  // namespace
 
 int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options) {
@@ -132,67 +174,78 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
                     isatty(options.inputFd) && tcgetpgrp(options.inputFd) == getpgrp();
   int terminalFd = options.inputFd;
 
-  int errorPipe[2];
-  if (pipe2(errorPipe, O_CLOEXEC) < 0) {
-    Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
-    for (int fd : {inputFd, outputFd, nullFd})
-      if (fd >= 0) close(fd);
-    return kRunNotStarted;
-  }
-  // The program's own time, from the fork until it has been waited for: the
+  // The program's own time, from its start until it has been waited for: the
   // log line of its end gives it, so a sysop sees what each program costs.
   timespec started;
   clock_gettime(CLOCK_MONOTONIC, &started);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setpgid(0, 0);
-    if (foreground) {
+  pid_t pid = -1;
+  int childErrno = 0;
+  ssize_t got = 0;
+  if (!foreground) {
+    childErrno = SpawnChild(argv, env, childIn, childOut, childErr, program.workDir, pid);
+    for (int fd : {inputFd, outputFd, nullFd})
+      if (fd >= 0) close(fd);
+    if (childErrno != 0) {
+      Note(options.logFd, "cannot start " + program.argv[0] + ": " + std::strerror(childErrno));
+      return kRunNotStarted;
+    }
+  } else {
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) < 0) {
+      Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
+      for (int fd : {inputFd, outputFd, nullFd})
+        if (fd >= 0) close(fd);
+      return kRunNotStarted;
+    }
+    // A program in the foreground takes the terminal itself before exec.
+    pid = fork();
+    if (pid == 0) {
+      setpgid(0, 0);
       signal(SIGTTOU, SIG_IGN);
       tcsetpgrp(terminalFd, getpid());
-    }
-    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
-      signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Each descriptor goes to its place through a copy above 2, so that one
-    // already sitting at 0, 1 or 2 is not overwritten before it is used.
-    int in = fcntl(childIn, F_DUPFD, 10), out = fcntl(childOut, F_DUPFD, 10),
-        err = fcntl(childErr, F_DUPFD, 10);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        (!program.workDir.empty() && chdir(program.workDir.c_str()) < 0)) {
+      for (int sig :
+           {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+        signal(sig, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      // Each descriptor goes to its place through a copy above 2, so that one
+      // already sitting at 0, 1 or 2 is not overwritten before it is used.
+      int in = fcntl(childIn, F_DUPFD, 10), out = fcntl(childOut, F_DUPFD, 10),
+          err = fcntl(childErr, F_DUPFD, 10);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+          (!program.workDir.empty() && chdir(program.workDir.c_str()) < 0)) {
+        int e = errno;
+        if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
+        _exit(kRunNotStarted);
+      }
+      // Every other descriptor is closed; the error pipe closes itself on exec.
+      unsigned keep = static_cast<unsigned>(errorPipe[1]);
+      bool closed = keep < 3 ? close_range(3, ~0U, 0) == 0
+                             : (keep == 3 || close_range(3, keep - 1, 0) == 0) &&
+                                   close_range(keep + 1, ~0U, 0) == 0;
+      if (!closed) {
+        for (int fd = 3; fd < 1024; ++fd)
+          if (fd != errorPipe[1]) close(fd);
+      }
+      execve(argv[0], argv.data(), env.data());
       int e = errno;
       if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
       _exit(kRunNotStarted);
     }
-    // Every other descriptor is closed; the error pipe closes itself on exec.
-    unsigned keep = static_cast<unsigned>(errorPipe[1]);
-    bool closed = keep < 3 ? close_range(3, ~0U, 0) == 0
-                           : (keep == 3 || close_range(3, keep - 1, 0) == 0) &&
-                                 close_range(keep + 1, ~0U, 0) == 0;
-    if (!closed) {
-      for (int fd = 3; fd < 1024; ++fd)
-        if (fd != errorPipe[1]) close(fd);
+    close(errorPipe[1]);
+    for (int fd : {inputFd, outputFd, nullFd})
+      if (fd >= 0) close(fd);
+    if (pid < 0) {
+      close(errorPipe[0]);
+      Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
+      return kRunNotStarted;
     }
-    execve(argv[0], argv.data(), env.data());
-    int e = errno;
-    if (write(errorPipe[1], &e, sizeof e) < 0) _exit(kRunNotStarted);
-    _exit(kRunNotStarted);
-  }
-  close(errorPipe[1]);
-  for (int fd : {inputFd, outputFd, nullFd})
-    if (fd >= 0) close(fd);
-  if (pid < 0) {
+    setpgid(pid, pid);
+    while ((got = read(errorPipe[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
+    }
     close(errorPipe[0]);
-    Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
-    return kRunNotStarted;
   }
-  setpgid(pid, pid);
-  int childErrno = 0;
-  ssize_t got;
-  while ((got = read(errorPipe[0], &childErrno, sizeof childErrno)) < 0 && errno == EINTR) {
-  }
-  close(errorPipe[0]);
   int status = 0;
   bool waited = WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
   timespec ended;
