@@ -11,6 +11,7 @@
 
 #include "check/pipeline_fixture.h"
 #include "host/scripted/real_programs.h"
+#include "host/scripted/source_tree.h"
 #include "run/catalogue.h"
 
 namespace checktest {
@@ -22,8 +23,8 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-const std::string kSource = UPSIEVE_TEST_SOURCE_DIR;
-const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg_siv";
+using scripted::kPurgSiv;
+using scripted::kSource;
 // The text the test signature of contrib/clamav/UPSIEVE.NDB matches.
 const char kInfected[] = "UPSIEVE-TEST-SIGNATURE-7F3A9C";
 

@@ -10,6 +10,7 @@
 
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
+#include "host/scripted/source_tree.h"
 
 namespace {
 
@@ -18,8 +19,8 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-const std::string kSource = UPSIEVE_TEST_SOURCE_DIR;
-const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg_siv";
+using scripted::kPurgSiv;
+using scripted::kSource;
 
 // The pack template moves the files into the archive (zip -m), so that the
 // test directory is empty again for the next upload.

@@ -19,6 +19,7 @@
 #include "dos/dos.h"
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
+#include "host/scripted/source_tree.h"
 #include "run/catalogue.h"
 
 namespace {
@@ -29,8 +30,8 @@ using ::testing::Not;
 
 namespace fs = std::filesystem;
 
-const std::string kSource = UPSIEVE_TEST_SOURCE_DIR;
-const std::string kPurgSiv = std::string(UPSIEVE_TEST_BINARY_DIR) + "/purge/purg_siv";
+using scripted::kPurgSiv;
+using scripted::kSource;
 
 constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
 constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
