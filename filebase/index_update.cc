@@ -19,10 +19,13 @@
 namespace {
 
 constexpr int kRetries = 19;
-// How long one try waits in real time for another node's update to end. An
-// update takes milliseconds, so this keeps nodes from giving up on each
-// other even when the host makes its pauses instant.
+// How long the first try waits in real time for another node's update to end.
 constexpr auto kLockWait = std::chrono::milliseconds(100);
+// The retries are one second apart in real time: what the host's pause did
+// not wait (a host may make its pauses short or instant), the try waits for
+// the lock, so that a node gives up only after about twenty seconds however
+// busy the machine and however fast the host's pauses.
+constexpr auto kRetrySpacing = std::chrono::milliseconds(1000);
 constexpr auto kLockPoll = std::chrono::milliseconds(2);
 
 // One node's hold on the index during an update.
@@ -32,11 +35,10 @@ struct IndexHold {
   dos::File index;
 };
 
-bool TryHoldIndex(IndexHold& hold) {
+bool TryHoldIndex(IndexHold& hold, std::chrono::steady_clock::time_point deadline) {
   if (!hold.lock.IsOpen() && !hold.lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) {
     return false;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   while (!hold.locked && !(hold.locked = hold.lock.TryLock()) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kLockPoll);
@@ -47,12 +49,15 @@ bool TryHoldIndex(IndexHold& hold) {
 // The index counts as in use while another node holds the lock or the index
 // cannot be opened: wait for it, counting down from 10 and staying at 1.
 bool OpenIndexForUpdate(IndexHold& hold) {
-  if (TryHoldIndex(hold)) return true;
+  if (TryHoldIndex(hold, std::chrono::steady_clock::now() + kLockWait)) return true;
   HostPrintf("%s", MSG_INDEX_IN_USE);
   for (int retry = 1; retry <= kRetries; ++retry) {
+    const auto start = std::chrono::steady_clock::now();
     HostPrintf("%d ", std::max(11 - retry, 1));
     HostPause(1000);
-    if (TryHoldIndex(hold)) return true;
+    const auto deadline =
+        std::max(start + kRetrySpacing, std::chrono::steady_clock::now() + kLockWait);
+    if (TryHoldIndex(hold, deadline)) return true;
   }
   return false;
 }

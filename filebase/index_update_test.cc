@@ -300,5 +300,22 @@ TEST_F(IndexUpdateTest, WaitsForAShortUpdateOfAnotherNodeWithoutPauses) {
   EXPECT_EQ(Index(), (std::vector<Rec>{kAlpha, {"BETA.ZIP", 5}, kGamma}));
 }
 
+// A node slowed down by a busy machine may hold the index for seconds: the
+// retries are a second apart in real time even when the pauses are instant,
+// so the record is still added.
+TEST_F(IndexUpdateTest, WaitsSecondsForASlowNodeWithoutPauses) {
+  WriteIndex({kAlpha, kGamma});
+  OtherNode other;
+  ASSERT_TRUE(other.Locked());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    other.Release();
+  });
+  AddToFileIndex("BETA.ZIP", 5);
+  release.join();
+  EXPECT_EQ(Index(), (std::vector<Rec>{kAlpha, {"BETA.ZIP", 5}, kGamma}));
+  EXPECT_LE(scenario.host.pauses.size(), 5u);
+}
+
 }  // namespace
 }  // namespace filebase_test
