@@ -1,7 +1,7 @@
 // The node's environment as the host sets it for the module.
 #pragma once
 
-// Start-up step 1: PBPORT, PBNODE and PROBOARD into the run state as given,
+// Read first at start-up: PBPORT, PBNODE and PROBOARD into the run state as given,
 // DSZLOG and "CEXYZ.LOG" (dot included) upper-cased; a variable that is not
 // set, or set to the empty text, stays absent.
 void ReadEnvironment();
