@@ -1,5 +1,5 @@
-// PURG_SIV: deletes a directory tree the way its DOS original does, through
-// the DOS layer. Program-wide state and the search-and-delete steps.
+// PURG_SIV: deletes a directory tree, the deepest entries first, through the
+// DOS layer. Program-wide state and the search-and-delete steps.
 #pragma once
 
 #include <string>
