@@ -2,8 +2,8 @@
 #include "host/terminal/settings.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
