@@ -2,7 +2,7 @@
 // of that name, with every field within its size.
 //
 // Input: name length (1 byte, taken modulo 14), the name, then the file.
-#include <cstring>
+#include <algorithm>
 
 #include "filebase/pre_upload.h"
 #include "tests/fuzz/fuzz_setting.h"
