@@ -47,13 +47,98 @@ bool UserBase::Open(const std::string& path, std::string& error) {
   std::string ignored;
   Exec("PRAGMA journal_mode=WAL", ignored);
   return Exec(
-      "CREATE TABLE IF NOT EXISTS users ("
-      " name TEXT PRIMARY KEY COLLATE NOCASE,"
-      " alias TEXT NOT NULL DEFAULT '',"
-      " uploads INTEGER NOT NULL DEFAULT 0,"
-      " upload_kb INTEGER NOT NULL DEFAULT 0,"
-      " last_call TEXT NOT NULL DEFAULT '')",
-      error);
+             "CREATE TABLE IF NOT EXISTS users ("
+             " name TEXT PRIMARY KEY COLLATE NOCASE,"
+             " alias TEXT NOT NULL DEFAULT '',"
+             " uploads INTEGER NOT NULL DEFAULT 0,"
+             " upload_kb INTEGER NOT NULL DEFAULT 0,"
+             " last_call TEXT NOT NULL DEFAULT '')",
+             error) &&
+         AddLoginColumns(error);
+}
+
+bool UserBase::Failed(const std::string& what, std::string& error) {
+  error = "user base: " + what + sqlite3_errmsg(db_);
+  std::string ignored;
+  Exec("ROLLBACK", ignored);
+  return false;
+}
+
+bool UserBase::AddLoginColumns(std::string& error) {
+  // Bases of older bbshost versions lack the login columns. The check and the
+  // change are one write transaction, so nodes that open an old base at the
+  // same time add each column once.
+  static const char* const kColumns[][2] = {
+      {"password_hash", "ALTER TABLE users ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''"},
+      {"security_level", "ALTER TABLE users ADD COLUMN security_level INTEGER NOT NULL DEFAULT 10"},
+      {"minutes_per_call",
+       "ALTER TABLE users ADD COLUMN minutes_per_call INTEGER NOT NULL DEFAULT 60"}};
+  if (!Exec("BEGIN IMMEDIATE", error)) return false;
+  for (const auto& [column, alter] : kColumns) {
+    Statement present(db_, "SELECT 1 FROM pragma_table_info('users') WHERE name = ?1");
+    if (!present) return Failed("", error);
+    sqlite3_bind_text(present.get(), 1, column, -1, SQLITE_STATIC);
+    int rc = sqlite3_step(present.get());
+    if (rc == SQLITE_ROW) continue;
+    if (rc != SQLITE_DONE || sqlite3_exec(db_, alter, nullptr, nullptr, nullptr) != SQLITE_OK)
+      return Failed("cannot add the login columns: ", error);
+  }
+  return Exec("COMMIT", error);
+}
+
+bool UserBase::FindLogin(const std::string& name, LoginRecord& out, bool& found,
+                         std::string& error) {
+  Statement select(db_,
+                   "SELECT name, alias, password_hash, security_level, minutes_per_call"
+                   " FROM users WHERE name = ?1");
+  if (!select) return Failed("", error);
+  sqlite3_bind_text(select.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  int rc = sqlite3_step(select.get());
+  found = rc == SQLITE_ROW;
+  if (found) {
+    out.name = Text(select.get(), 0);
+    out.alias = Text(select.get(), 1);
+    out.passwordHash = Text(select.get(), 2);
+    out.securityLevel = sqlite3_column_int(select.get(), 3);
+    out.minutesPerCall = sqlite3_column_int(select.get(), 4);
+  } else if (rc != SQLITE_DONE) {
+    return Failed("", error);
+  }
+  return true;
+}
+
+bool UserBase::AddUser(const LoginRecord& record, std::string& error) {
+  Statement insert(db_,
+                   "INSERT INTO users (name, alias, password_hash, security_level,"
+                   " minutes_per_call) VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!insert) return Failed("", error);
+  sqlite3_bind_text(insert.get(), 1, record.name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert.get(), 2, record.alias.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(insert.get(), 3, record.passwordHash.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int(insert.get(), 4, record.securityLevel);
+  sqlite3_bind_int(insert.get(), 5, record.minutesPerCall);
+  int rc = sqlite3_step(insert.get());
+  if (rc == SQLITE_DONE) return true;
+  if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY) {
+    error = record.name + " is already in the user base";
+    return false;
+  }
+  return Failed("cannot add " + record.name + ": ", error);
+}
+
+bool UserBase::SetPasswordHash(const std::string& name, const std::string& hash,
+                               std::string& error) {
+  Statement update(db_, "UPDATE users SET password_hash = ?2 WHERE name = ?1");
+  if (!update) return Failed("", error);
+  sqlite3_bind_text(update.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(update.get(), 2, hash.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(update.get()) != SQLITE_DONE)
+    return Failed("cannot set the password of " + name + ": ", error);
+  if (sqlite3_changes(db_) != 1) {
+    error = name + " is not in the user base";
+    return false;
+  }
+  return true;
 }
 
 bool UserBase::Fetch(const std::string& name, const std::string& alias, UserCounters& out,

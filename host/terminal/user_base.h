@@ -1,7 +1,9 @@
 // The callers' upload counters, kept in an SQLite database that the nodes of
 // one BBS share: each update is one short transaction with a busy timeout, and
 // adds the run's increase to what is stored, so that runs on other nodes in
-// between are not lost.
+// between are not lost. For callers who log in on a bare port it also keeps
+// the password hash, the security level and the minutes per call; a base of
+// an older bbshost gets those columns when it is opened, its rows kept.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,15 @@ struct UserCounters {
   std::string lastCall;  // UTC, "YYYY-MM-DD HH:MM:SS"
 };
 
+// What a login needs of a caller.
+struct LoginRecord {
+  std::string name;
+  std::string alias;
+  std::string passwordHash;  // empty: the caller cannot log in
+  int securityLevel = 10;
+  int minutesPerCall = 60;
+};
+
 class UserBase {
  public:
   UserBase() = default;
@@ -32,10 +43,18 @@ class UserBase {
              std::string& error);
   // Adds the increases of one run to the stored counters.
   bool AddCounters(const std::string& name, int64_t uploads, int64_t uploadKb, std::string& error);
+  // The caller's login record; `found` false when the name is not in the base.
+  bool FindLogin(const std::string& name, LoginRecord& out, bool& found, std::string& error);
+  // Adds a caller with zero counters; fails when the name is taken.
+  bool AddUser(const LoginRecord& record, std::string& error);
+  // Replaces a caller's password hash; fails when the name is not in the base.
+  bool SetPasswordHash(const std::string& name, const std::string& hash, std::string& error);
   // Every caller, by name.
   bool List(std::vector<UserCounters>& out, std::string& error);
 
  private:
   bool Exec(const char* sql, std::string& error);
+  bool AddLoginColumns(std::string& error);
+  bool Failed(const std::string& what, std::string& error);
   sqlite3* db_ = nullptr;
 };

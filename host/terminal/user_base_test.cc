@@ -1,7 +1,9 @@
-// The user base: counters of several runs and several nodes add up.
+// The user base: counters of several runs and several nodes add up; login
+// records live beside them, and a base of an older bbshost keeps its rows.
 #include "host/terminal/user_base.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +87,62 @@ TEST_F(UserBaseTest, NodesWritingAtOnceLoseNothing) {
   ASSERT_TRUE(base.Fetch("Joe", "", u, error));
   EXPECT_EQ(u.uploads, kNodes * kRuns);
   EXPECT_EQ(u.uploadKb, kNodes * kRuns * 7);
+}
+
+TEST_F(UserBaseTest, BaseWithoutLoginColumnsKeepsItsCountersAndTakesLogins) {
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE users (name TEXT PRIMARY KEY COLLATE NOCASE,"
+                           " alias TEXT NOT NULL DEFAULT '', uploads INTEGER NOT NULL DEFAULT 0,"
+                           " upload_kb INTEGER NOT NULL DEFAULT 0,"
+                           " last_call TEXT NOT NULL DEFAULT '');"
+                           "INSERT INTO users VALUES ('Old Caller', 'Old', 12, 3400,"
+                           " '2026-01-02 03:04:05')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::string error;
+  for (int opening = 0; opening < 2; ++opening) {  // the second finds the columns there
+    UserBase base;
+    ASSERT_TRUE(base.Open(path_, error)) << error;
+    std::vector<UserCounters> all;
+    ASSERT_TRUE(base.List(all, error)) << error;
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].alias, "Old");
+    EXPECT_EQ(all[0].uploads, 12);
+    EXPECT_EQ(all[0].uploadKb, 3400);
+    EXPECT_EQ(all[0].lastCall, "2026-01-02 03:04:05");
+    LoginRecord old;
+    bool found = false;
+    ASSERT_TRUE(base.FindLogin("old caller", old, found, error)) << error;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(old.passwordHash, "") << "an old caller has no password until the sysop sets one";
+  }
+  UserBase base;
+  ASSERT_TRUE(base.Open(path_, error));
+  ASSERT_TRUE(base.SetPasswordHash("OLD CALLER", "$argon2id$hash", error)) << error;
+  EXPECT_FALSE(base.SetPasswordHash("Nobody", "$argon2id$hash", error));
+  EXPECT_NE(error.find("Nobody is not in the user base"), std::string::npos) << error;
+  ASSERT_TRUE(base.AddUser({"New Caller", "", "$argon2id$other", 50, 90}, error)) << error;
+  EXPECT_FALSE(base.AddUser({"new caller", "", "$argon2id$third", 10, 60}, error));
+  EXPECT_NE(error.find("already in the user base"), std::string::npos) << error;
+  LoginRecord record;
+  bool found = false;
+  ASSERT_TRUE(base.FindLogin("New Caller", record, found, error));
+  ASSERT_TRUE(found);
+  EXPECT_EQ(record.passwordHash, "$argon2id$other");
+  EXPECT_EQ(record.securityLevel, 50);
+  EXPECT_EQ(record.minutesPerCall, 90);
+  ASSERT_TRUE(base.FindLogin("Old Caller", record, found, error));
+  EXPECT_EQ(record.passwordHash, "$argon2id$hash");
+  UserCounters counters;
+  ASSERT_TRUE(base.Fetch("Old Caller", "Old", counters, error));
+  EXPECT_EQ(counters.uploads, 12);
+  ASSERT_TRUE(base.FindLogin("Nobody", record, found, error));
+  EXPECT_FALSE(found);
 }
 
 }  // namespace
