@@ -9,6 +9,7 @@
 #include "host/terminal/host_paths.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/sysop_commands.h"
+#include "host/terminal/user_commands.h"
 
 namespace {
 
@@ -31,10 +32,12 @@ int Fail(const std::string& reason) {
 int main(int argc, char** argv) {
   CLI::App app{
       "bbshost runs the upload checker module for one caller.\n\n"
-      "  bbshost --config FILE (--dropfile FILE | --local --user NAME) [--alias NAME]\n"
-      "          [--node N] [--baud N] MODULE [MODULE-ARGUMENTS...]\n"
+      "  bbshost --config FILE (--dropfile FILE | --local --user NAME | --login)\n"
+      "          [--alias NAME] [--node N] [--baud N] MODULE [MODULE-ARGUMENTS...]\n"
       "  bbshost --config FILE messages AREA [NUMBER] | users | index [NAME]\n"
-      "          | areas [NUMBER NAME DIRECTORY]",
+      "          | areas [NUMBER NAME DIRECTORY]\n"
+      "  bbshost --config FILE users add NAME [--alias NAME] [--level N] [--minutes N]\n"
+      "          | users passwd NAME",
       "bbshost"};
   CallerRunRequest request;
   bool local = false;
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
       app.add_option("--dropfile", request.dropFile, "The caller's DOOR32.SYS drop file");
   auto* localOption = app.add_flag("--local", local, "A local caller at the console (0 baud)");
   localOption->excludes(dropOption);
+  auto* loginOption =
+      app.add_flag("--login", request.login,
+                   "No drop file: the caller logs in with name and password from the user base");
+  loginOption->excludes(dropOption)->excludes(localOption);
   app.add_option("--user", request.user, "The local caller's name");
   app.add_option("--alias", request.alias, "The caller's alias");
   auto* nodeOption = app.add_option("--node", request.node, "The node number (default 1)")
@@ -60,7 +67,21 @@ int main(int argc, char** argv) {
   auto* messages = app.add_subcommand("messages", "List the messages of an area, or read one");
   messages->add_option("AREA", area, "The message area number")->required();
   messages->add_option("NUMBER", number, "The message to read");
-  auto* users = app.add_subcommand("users", "Show the user base");
+  auto* users = app.add_subcommand("users", "Show the user base, add a caller, set a password");
+  LoginRecord newUser;
+  auto* addUser = users->add_subcommand(
+      "add", "Add a caller who logs in with a password (read without echo, or from stdin)");
+  addUser->add_option("NAME", newUser.name, "The caller's name")->required();
+  addUser->add_option("--alias", newUser.alias, "The caller's alias (default: the name)");
+  addUser->add_option("--level", newUser.securityLevel, "Security level (default 10)")
+      ->check(CLI::Range(0, 65535));
+  addUser->add_option("--minutes", newUser.minutesPerCall, "Minutes per call (default 60)")
+      ->check(CLI::Range(0, 65535));
+  std::string passwdName;
+  auto* passwd =
+      users->add_subcommand("passwd", "Set a caller's password (read without echo, or from stdin)");
+  passwd->add_option("NAME", passwdName, "The caller's name")->required();
+  users->require_subcommand(0, 1);
   std::string indexName;
   auto* index = app.add_subcommand("index", "List FILESIDX.PB, or find a name in it");
   index->add_option("NAME", indexName, "The file name to find");
@@ -87,6 +108,10 @@ int main(int argc, char** argv) {
     int result = 0;
     if (app.got_subcommand(messages))
       result = ListMessages(settings, machine, area, number, std::cout, error);
+    else if (users->got_subcommand(addUser))
+      result = AddUserCommand(settings, machine, newUser, 0, std::cout, error);
+    else if (users->got_subcommand(passwd))
+      result = ChangePasswordCommand(settings, machine, passwdName, 0, std::cout, error);
     else if (app.got_subcommand(users))
       result = ListUsers(settings, machine, std::cout, error);
     else if (app.got_subcommand(index))
@@ -101,7 +126,8 @@ int main(int argc, char** argv) {
   }
 
   if (request.modulePath.empty()) return Fail("no MODULE named (see --help)");
-  if (!local && request.dropFile.empty()) return Fail("either --dropfile or --local is needed");
+  if (!local && !request.login && request.dropFile.empty())
+    return Fail("one of --dropfile, --local or --login is needed");
   if (local && request.user.empty()) return Fail("--local needs --user NAME");
   request.moduleArguments = app.remaining();
   request.nodeGiven = nodeOption->count() > 0;

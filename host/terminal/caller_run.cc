@@ -11,6 +11,7 @@
 
 #include "dos/dos.h"
 #include "host/host.h"
+#include "host/terminal/caller_login.h"
 #include "host/terminal/drop_file.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/settings.h"
@@ -47,16 +48,21 @@ int InheritedConnection(const DropFile& drop) {
   return S_ISSOCK(st.st_mode) || isatty(fd) ? fd : -1;
 }
 
+void CallerFromDropFile(const DropFile& drop, Caller& caller) {
+  caller.name = drop.realName;
+  caller.alias = drop.alias;
+  caller.baud = drop.commType == 0 ? 0 : drop.baudRate;
+  caller.node = drop.node;
+  caller.port = drop.commType == 0 ? "0" : std::to_string(drop.handle);
+  caller.connection = InheritedConnection(drop);
+}
+
 bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& error) {
+  if (request.login) return true;  // known after the login
   if (!request.dropFile.empty()) {
     DropFile drop;
     if (!ReadDropFile(request.dropFile, drop, error)) return false;
-    caller.name = drop.realName;
-    caller.alias = drop.alias;
-    caller.baud = drop.commType == 0 ? 0 : drop.baudRate;
-    caller.node = drop.node;
-    caller.port = drop.commType == 0 ? "0" : std::to_string(drop.handle);
-    caller.connection = InheritedConnection(drop);
+    CallerFromDropFile(drop, caller);
   } else {
     if (request.user.empty() || request.user.size() > 35) {
       error = "--local needs --user with a name of at most 35 characters";
@@ -96,9 +102,30 @@ int RunCaller(const CallerRunRequest& request, std::string& error) {
     return 2;
   }
   UserBase users;
+  if (!users.Open(UserBasePath(settings, machine), error)) {
+    close(logFd);
+    return 2;
+  }
+  int inFd = caller.connection >= 0 ? caller.connection : request.inFd;
+  int outFd = caller.connection >= 0 ? caller.connection : request.outFd;
+  TerminalHost host(settings, machine, inFd, outFd, logFd);
+  if (request.login) {
+    InstallHangupHandlers();
+    host.input().EnterRawMode();
+    DropFile drop;
+    LoginOutcome outcome = LogInCaller(host, users, settings, drop, error);
+    if (outcome != LoginOutcome::kLoggedIn) {
+      host.input().Restore();
+      close(logFd);
+      return outcome == LoginOutcome::kFailed ? 2 : 0;
+    }
+    drop.node = request.node;
+    if (request.baud >= 0) drop.baudRate = request.baud;
+    CallerFromDropFile(drop, caller);
+    caller.connection = -1;  // the host has it already
+  }
   UserCounters before;
-  if (!users.Open(UserBasePath(settings, machine), error) ||
-      !users.Fetch(caller.name, caller.alias, before, error)) {
+  if (!users.Fetch(caller.name, caller.alias, before, error)) {
     close(logFd);
     return 2;
   }
@@ -124,9 +151,6 @@ int RunCaller(const CallerRunRequest& request, std::string& error) {
   SetWhenAbsent("PBPORT", caller.port);
   SetWhenAbsent("PROBOARD", systemDir);
 
-  int inFd = caller.connection >= 0 ? caller.connection : request.inFd;
-  int outFd = caller.connection >= 0 ? caller.connection : request.outFd;
-  TerminalHost host(settings, machine, inFd, outFd, logFd);
   CopyField(host.user.name, sizeof host.user.name, caller.name);
   CopyField(host.user.alias, sizeof host.user.alias, caller.alias);
   host.user.uploads = static_cast<int32_t>(before.uploads);

@@ -9,6 +9,7 @@
 struct CallerRunRequest {
   std::string settingsPath;
   std::string dropFile;  // DOOR32.SYS; empty for a local caller
+  bool login = false;    // no drop file: the caller logs in against the user base
   std::string user;      // --local --user
   std::string alias;
   int node = 1;

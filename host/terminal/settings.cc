@@ -110,6 +110,31 @@ bool ReadTerminal(const toml::table& root, Settings& settings, std::string& erro
   return true;
 }
 
+bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) {
+  const toml::table* login = root["login"].as_table();
+  if (!login) return true;
+  if (const toml::node* node = login->get("new_users")) {
+    auto value = node->value<bool>();
+    if (!value) {
+      error = "[login] new_users must be true or false";
+      return false;
+    }
+    settings.login.newUsers = *value;
+  }
+  for (auto [key, field] : {std::pair{"new_user_level", &settings.login.newUserLevel},
+                            std::pair{"new_user_minutes", &settings.login.newUserMinutes}}) {
+    const toml::node* node = login->get(key);
+    if (!node) continue;
+    auto value = node->value<int64_t>();
+    if (!value || *value < 0 || *value > 65535) {
+      error = std::string("[login] ") + key + " must be a whole number from 0 to 65535";
+      return false;
+    }
+    *field = static_cast<int>(*value);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
@@ -158,5 +183,5 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
     settings.programSeconds = static_cast<int>(*value);
   }
   return ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
-         ReadTerminal(root, settings, error);
+         ReadTerminal(root, settings, error) && ReadLogin(root, settings, error);
 }

@@ -11,6 +11,13 @@
 
 #include "host/terminal/program_runner.h"
 
+// [login]: callers who log in on a bare port.
+struct LoginSettings {
+  bool newUsers = false;  // an unknown name may sign up
+  int newUserLevel = 10;  // what a new caller gets
+  int newUserMinutes = 60;
+};
+
 struct Settings {
   std::vector<std::pair<char, std::string>> drives;  // letter, host directory
   std::string home;                                  // DOS directory the module starts in
@@ -26,6 +33,7 @@ struct Settings {
   // The caller's colours 1 to 7 as PC attributes (index 0 unused).
   uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
   int programSeconds = 0;  // time limit per outside program, 0 for none
+  LoginSettings login;
 };
 
 // Reads the settings; false with a one-line reason in `error`.

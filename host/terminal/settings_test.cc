@@ -53,6 +53,10 @@ charset = "utf8"
 colors = [1, 2, 3, 4, 5, 6, 0x1F]
 [limits]
 program_seconds = 600
+[login]
+new_users = true
+new_user_level = 5
+new_user_minutes = 30
 )");
   Settings s;
   std::string error;
@@ -75,6 +79,9 @@ program_seconds = 600
   EXPECT_EQ(s.textColors[1], 1);
   EXPECT_EQ(s.textColors[7], 0x1F);
   EXPECT_EQ(s.programSeconds, 600);
+  EXPECT_TRUE(s.login.newUsers);
+  EXPECT_EQ(s.login.newUserLevel, 5);
+  EXPECT_EQ(s.login.newUserMinutes, 30);
 }
 
 TEST_F(SettingsTest, TheShippedSampleLoads) {
@@ -85,6 +92,7 @@ TEST_F(SettingsTest, TheShippedSampleLoads) {
   EXPECT_TRUE(s.programs.at("PURG_SIV").dos);
   EXPECT_EQ(s.programs.at("UNZIP-TO").command, "/usr/local/share/upsieve/adapters/unzip-to");
   EXPECT_EQ(s.messages.size(), 2u);
+  EXPECT_FALSE(s.login.newUsers) << "no sign-up unless the sysop asks for it";
 }
 
 TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
@@ -103,6 +111,8 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
       {"[terminal]\ncolors = [1, 2]\n", "seven"},
       {"[limits]\nprogram_seconds = -1\n", "program_seconds"},
       {"[limits]\nprogram_seconds = 4294967296\n", "program_seconds"},
+      {"[login]\nnew_users = \"yes\"\n", "new_users"},
+      {"[login]\nnew_user_minutes = -5\n", "new_user_minutes"},
       {"pause_factor = nan\n", "pause_factor"},
       {"pause_factor = inf\n", "pause_factor"},
       {"sysop = \"\x01\xff\xfe\"\n", "line"},

@@ -159,8 +159,8 @@ def test_errors_give_a_one_line_reason_and_non_zero_status(bbs, tmp_path):
 
 def test_help_documents_every_option(bbs):
     result = bbs.bbshost("--help")
-    for option in ("--config", "--dropfile", "--local", "--user", "--alias", "--node", "--baud",
-                   "MODULE", "messages", "users", "index", "areas"):
+    for option in ("--config", "--dropfile", "--local", "--login", "--user", "--alias", "--node",
+                   "--baud", "MODULE", "messages", "users", "index", "areas"):
         assert option in result.stdout
 
 
