@@ -15,9 +15,9 @@
 #include "bench/index_files.h"
 #include "bench/quiet_host.h"
 #include "bench/stopwatch.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"
-#include "run/run_state.h"
 
 namespace {
 

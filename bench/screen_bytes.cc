@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "config/check_config.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_host.h"
 #include "run/busy_marker.h"
 #include "run/dialogue.h"
-#include "run/run_state.h"
 #include "run/status_screen.h"
 
 namespace {

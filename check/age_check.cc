@@ -9,13 +9,13 @@
 #include "check/current_check.h"
 #include "config/check_config.h"
 #include "config/definitions.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
 #include "support/external.h"
-#include "support/file_utils.h"
 
 const char* FormatDosDate(uint16_t date) {
   static char text[16];

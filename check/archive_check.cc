@@ -5,12 +5,12 @@
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
 #include "run/status_screen.h"
-#include "support/debug_log.h"
 #include "support/external.h"
 
 bool FindUploadPacker() {

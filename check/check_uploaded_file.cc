@@ -13,14 +13,14 @@
 #include "check/unchecked_move.h"
 #include "check/virus_scan.h"
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "filebase/file_index.h"
 #include "filebase/upload_log.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
 #include "run/status_screen.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 RejectReason rejectReason = RejectNone;
 

@@ -3,12 +3,12 @@
 #include "check/descriptions.h"
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/pre_upload.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 std::string descWorkFilePath;
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "check/pipeline_fixture.h"
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 
 namespace checktest {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "config/check_config.h"
+#include "core/debug_log.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "support/debug_log.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "check/foreign_entries.h"
 
 #include "check/directory_entries.h"
+#include "core/debug_log.h"
 #include "dos/dos.h"
-#include "support/debug_log.h"
 
 namespace {
 

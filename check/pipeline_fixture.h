@@ -21,9 +21,9 @@
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "config/check_config.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace checktest {
 

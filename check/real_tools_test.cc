@@ -10,9 +10,9 @@
 #include <filesystem>
 
 #include "check/pipeline_fixture.h"
+#include "core/catalogue.h"
 #include "host/scripted/real_programs.h"
 #include "host/scripted/source_tree.h"
-#include "run/catalogue.h"
 
 namespace checktest {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "check/check_pipeline_fixture.h"
 #include "check/check_result.h"
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 
 namespace checktest {
 namespace {

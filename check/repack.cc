@@ -7,12 +7,12 @@
 #include "check/current_check.h"
 #include "config/check_config.h"
 #include "config/definitions.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "dos/dos.h"
 #include "host/host.h"
 #include "run/status_screen.h"
-#include "support/debug_log.h"
 #include "support/external.h"
-#include "support/file_utils.h"
 
 void KillListedFiles() {
   for (const std::string& entry : checkConfig.killFile) {

@@ -6,9 +6,9 @@
 
 #include "check/current_check.h"
 #include "config/check_config.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "dos/dos.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/catalogue.h"
 #include "run/status_screen.h"
-#include "support/debug_log.h"
 #include "support/external.h"
-#include "support/file_utils.h"
 
 int RunScanner(const std::string& program, const std::string& parameters) {
   std::string line = "*Q*Z*X " + program + " " + checkConfig.testDir + "*.*  " + parameters;

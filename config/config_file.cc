@@ -10,11 +10,11 @@
 #include "config/config_lines.h"
 #include "config/definitions.h"
 #include "config/list_block.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "config/check_config.h"
 #include "config/config_test_setting.h"
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "config/check_config.h"
 #include "config/config_file.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace config_test {
 

@@ -8,8 +8,8 @@
 
 #include "config/check_config.h"
 #include "config/config_lines.h"
+#include "core/run_state.h"
 #include "host/host.h"
-#include "run/run_state.h"
 
 size_t ReplaceFirst(std::string& text, const std::string& placeholder, const std::string& value) {
   size_t at = text.find(placeholder);

@@ -6,8 +6,8 @@
 
 #include "config/check_config.h"
 #include "config/file_area.h"
+#include "core/debug_log.h"
 #include "run/startup_steps.h"
-#include "support/debug_log.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "config/file_area.h"
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 FileAreaRecord fileAreaRecord;
 

@@ -8,7 +8,7 @@
 
 #include "config/config_test_setting.h"
 #include "config/file_area.h"
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 #include "run/startup_steps.h"
 
 namespace {

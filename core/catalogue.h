@@ -1,6 +1,6 @@
 // The message catalogue: every text the module shows to the caller or writes
 // into a notification message in the caller's language. Each build of the
-// module carries one edition (run/text/catalogue_en.cc or catalogue_de.cc).
+// module carries one edition (core/text/catalogue_en.cc or catalogue_de.cc).
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,14 @@
 // The debug log. Every line is appended in text mode through the DOS layer to
 // SIV_29.LOG in the home directory; errors drop the line and never stop a run.
-#include "support/debug_log.h"
+#include "core/debug_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/catalogue.h"
+#include "core/file_utils.h"
+#include "core/text_format.h"
 #include "dos/dos.h"
-#include "run/catalogue.h"
-#include "support/file_utils.h"
-#include "support/text_format.h"
 
 namespace {
 

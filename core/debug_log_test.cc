@@ -1,14 +1,14 @@
-#include "support/debug_log.h"
+#include "core/debug_log.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "core/catalogue.h"
+#include "core/clock_fixture.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/clock_fixture.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // File and directory utilities shared by the module: the home directory,
 // directory changes with their debug lines, emptying a directory, and names
 // within paths. Everything goes through the DOS layer.
-#include "support/file_utils.h"
+#include "core/file_utils.h"
 
 #include <cstring>
 
 #include "config/check_config.h"
+#include "core/debug_log.h"
 #include "dos/dos.h"
-#include "support/debug_log.h"
 
 std::string homeDir;
 

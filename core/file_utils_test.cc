@@ -1,11 +1,11 @@
-#include "support/file_utils.h"
+#include "core/file_utils.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "config/check_config.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
 
 namespace {
 

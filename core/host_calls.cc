@@ -1,11 +1,10 @@
 // Module side of the host interface: formats text, calls the host's table, and
 // turns a caller who hung up into the module's exit.
-#include "host/host.h"
-
 #include <cstdarg>
 #include <string>
 
-#include "support/text_format.h"
+#include "core/text_format.h"
+#include "host/host.h"
 
 namespace {
 HostServices* gHost = nullptr;

@@ -1,9 +1,9 @@
-#include "run/leave_run.h"
+#include "core/leave_run.h"
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "run/busy_marker.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 void LeaveRun(bool deleteMarker) {
   ChangeDir(homeDir);

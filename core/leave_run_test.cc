@@ -1,11 +1,11 @@
-#include "run/leave_run.h"
+#include "core/leave_run.h"
 
 #include <gtest/gtest.h>
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace {
 

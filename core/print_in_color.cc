@@ -1,5 +1,5 @@
+#include "core/catalogue.h"
 #include "host/host.h"
-#include "run/catalogue.h"
 
 void PrintInColor(uint8_t attribute, const char* text) {
   HostSetColor(attribute);

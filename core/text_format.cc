@@ -1,6 +1,6 @@
 // Formatting in two passes: the length first, then the text into a string of
 // that size, so nothing is ever cut.
-#include "support/text_format.h"
+#include "core/text_format.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "support/text_format.h"
+#include "core/text_format.h"
 
 #include <gtest/gtest.h>
 

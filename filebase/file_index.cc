@@ -2,14 +2,14 @@
 // out when the index cannot be read.
 #include "filebase/file_index.h"
 
+#include "core/catalogue.h"
+#include "core/file_utils.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/index_stream.h"
 #include "filebase/name_matcher.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace {
 std::string BesideIndex(const std::string& name) {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
+#include "core/catalogue.h"
 #include "filebase/filebase_fixture.h"
-#include "run/catalogue.h"
 
 namespace filebase_test {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "filebase/index_record.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace filebase_test {
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/debug_log.h"
 #include "filebase/file_index.h"
 #include "filebase/index_stream.h"
 #include "host/host.h"
-#include "support/debug_log.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <chrono>
 #include <thread>
 
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"
 #include "filebase/index_insert.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/catalogue.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"
 #include "filebase/filebase_fixture.h"
-#include "run/catalogue.h"
 
 namespace filebase_test {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/text_format.h"
 #include "filebase/upload_log.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "support/text_format.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 // and the record appended to the node's SIV_DESC file.
 #include "filebase/pre_upload.h"
 
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
 
 namespace {
 

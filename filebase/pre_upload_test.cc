@@ -3,8 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/catalogue.h"
 #include "filebase/filebase_fixture.h"
-#include "run/catalogue.h"
 
 namespace filebase_test {
 namespace {

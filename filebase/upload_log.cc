@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "config/check_config.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
+#include "core/text_format.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
-#include "support/text_format.h"
 
 namespace {
 

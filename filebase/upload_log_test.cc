@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/clock_fixture.h"
 #include "filebase/filebase_fixture.h"
-#include "run/catalogue.h"
-#include "support/clock_fixture.h"
 
 namespace filebase_test {
 namespace {

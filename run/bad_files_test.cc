@@ -16,11 +16,11 @@
 #include <random>
 #include <sstream>
 
+#include "core/catalogue.h"
 #include "dos/dos.h"
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/source_tree.h"
-#include "run/catalogue.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Box rows of the run control screens.
 #include "run/box_rows.h"
 
+#include "core/catalogue.h"
 #include "host/host.h"
-#include "run/catalogue.h"
 
 namespace {
 constexpr int kInnerWidth = 77;

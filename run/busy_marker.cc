@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "core/file_utils.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "support/file_utils.h"
 
 namespace {
 constexpr size_t kMarkerSize = 40;

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The ten-second countdown before the call is ended at the end of a run.
 #include <cctype>
 
+#include "core/catalogue.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
 #include "run/transfer.h"
 
 namespace {

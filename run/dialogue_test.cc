@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/scripted_host.h"
 #include "run/expected_rows.h"
-#include "run/run_state.h"
 #include "run/transfer.h"
-#include "support/file_utils.h"
 
 namespace {
 

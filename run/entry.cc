@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
+#include "core/debug_log.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/run_state.h"
 #include "run/startup.h"
-#include "support/debug_log.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "run/leave_run.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
+#include "core/debug_log.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 
 namespace {
 

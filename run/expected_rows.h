@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scripted_host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
 
 namespace expected {
 

@@ -1,12 +1,12 @@
 // The pre-entry box of the upload dialogue, the names of the files to come,
 // and the start and terminate questions.
+#include "core/catalogue.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "filebase/pre_upload.h"
 #include "host/host.h"
 #include "run/box_rows.h"
-#include "run/catalogue.h"
 #include "run/dialogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
 
 namespace {
 std::string Edge(int blanks) { return kBoxVertical + Repeat(' ', blanks); }

@@ -3,14 +3,14 @@
 #include <cstdio>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "run/box_rows.h"
-#include "run/catalogue.h"
 #include "run/dialogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
 #include "run/transfer.h"
-#include "support/debug_log.h"
 
 namespace {
 

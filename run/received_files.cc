@@ -5,12 +5,12 @@
 
 #include "check/check_result.h"
 #include "config/check_config.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
 #include "run/transfer.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cctype>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "run/box_rows.h"
 #include "run/busy_marker.h"
-#include "run/catalogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <cstring>
 
 #include "config/check_config.h"
+#include "core/file_utils.h"
+#include "core/leave_run.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "run/busy_marker.h"
 #include "run/dialogue.h"
-#include "run/leave_run.h"
-#include "run/run_state.h"
 #include "run/startup_steps.h"
 #include "run/transfer.h"
-#include "support/file_utils.h"
 
 void DecideRunMode() {
   runState.busyMarkerPath = JoinPath(runState.hostDir.value_or(""), "SIV_BUSY." + NodeText());

@@ -7,12 +7,12 @@
 
 #include "check/check_result.h"
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "filebase/pre_upload.h"
 #include "host/scripted/scenario.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
 #include "run/transfer.h"
-#include "support/file_utils.h"
 
 namespace {
 

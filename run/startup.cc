@@ -6,12 +6,12 @@
 
 #include "config/check_config.h"
 #include "config/config_file.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "run/environment.h"
-#include "run/run_state.h"
 #include "run/startup_steps.h"
-#include "support/debug_log.h"
-#include "support/file_utils.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace {
 

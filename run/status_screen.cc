@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
 #include "host/host.h"
 #include "run/box_rows.h"
-#include "run/catalogue.h"
 
 namespace {
 

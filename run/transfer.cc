@@ -5,13 +5,13 @@
 #include <cctype>
 
 #include "config/check_config.h"
+#include "core/catalogue.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/catalogue.h"
-#include "run/run_state.h"
-#include "support/debug_log.h"
 #include "support/external.h"
-#include "support/file_utils.h"
 
 namespace {
 bool StartsWithDrive(const std::string& path) {

@@ -3,8 +3,8 @@
 #include "support/external.h"
 
 #include "config/check_config.h"
+#include "core/debug_log.h"
 #include "host/host.h"
-#include "support/debug_log.h"
 
 int RunExternal(const std::string& program, const std::string& parameters) {
   if (checkConfig.debug) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace {
 

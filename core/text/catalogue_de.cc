@@ -1,5 +1,5 @@
 // The German edition of the message catalogue.
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 
 const char* const MSG_INDEX_IN_USE = "Index in Bearbeitung, warte...";
 const char* const MSG_INDEX_OPEN_FAILED = "Kann Index File nicht oeffnen !!!";

@@ -1,5 +1,5 @@
 // The English edition of the message catalogue.
-#include "run/catalogue.h"
+#include "core/catalogue.h"
 
 const char* const MSG_INDEX_IN_USE = "Index In Use, Wait A Moment...";
 const char* const MSG_INDEX_OPEN_FAILED = "Can Not Open Index File !!!";

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/file_utils.h"
+#include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"
-#include "run/run_state.h"
-#include "support/file_utils.h"
 
 namespace fuzz {
 
