@@ -3,10 +3,9 @@
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "host/host.h"
-#include "run/busy_marker.h"
 
 void LeaveRun(bool deleteMarker) {
   ChangeDir(homeDir);
-  if (deleteMarker && !runState.busyMarkerPath.empty()) DeleteBusyMarker(runState.busyMarkerPath);
+  if (deleteMarker && !runState.busyMarkerPath.empty()) DeleteFile(runState.busyMarkerPath);
   HostExit();
 }
