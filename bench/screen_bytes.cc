@@ -8,13 +8,13 @@
 
 #include "config/check_config.h"
 #include "core/run_state.h"
+#include "core/status_screen.h"
 #include "dos/dos.h"
 #include "host/host.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_host.h"
 #include "run/busy_marker.h"
 #include "run/dialogue.h"
-#include "run/status_screen.h"
 
 namespace {
 

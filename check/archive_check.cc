@@ -8,9 +8,9 @@
 #include "core/catalogue.h"
 #include "core/debug_log.h"
 #include "core/run_state.h"
+#include "core/status_screen.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/status_screen.h"
 #include "support/external.h"
 
 bool FindUploadPacker() {

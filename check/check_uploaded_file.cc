@@ -17,10 +17,10 @@
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
+#include "core/status_screen.h"
 #include "filebase/file_index.h"
 #include "filebase/upload_log.h"
 #include "host/host.h"
-#include "run/status_screen.h"
 
 RejectReason rejectReason = RejectNone;
 

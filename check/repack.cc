@@ -9,9 +9,9 @@
 #include "config/definitions.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/status_screen.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/status_screen.h"
 #include "support/external.h"
 
 void KillListedFiles() {

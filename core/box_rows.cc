@@ -1,5 +1,5 @@
 // Box rows of the run control screens.
-#include "run/box_rows.h"
+#include "core/box_rows.h"
 
 #include "core/catalogue.h"
 #include "host/host.h"

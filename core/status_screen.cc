@@ -2,15 +2,15 @@
 // title box, the name, size and FILE_ID.DIZ boxes, the stage box with its five
 // bars, and the result box. Every row is 79 columns, made of coloured runs;
 // blank cells take the colour of the run they stand in.
-#include "run/status_screen.h"
+#include "core/status_screen.h"
 
 #include <string>
 #include <vector>
 
 #include "config/check_config.h"
+#include "core/box_rows.h"
 #include "core/catalogue.h"
 #include "host/host.h"
-#include "run/box_rows.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "run/status_screen.h"
+#include "core/status_screen.h"
 
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "core/expected_rows.h"
 #include "host/scripted/scripted_host.h"
-#include "run/expected_rows.h"
 
 namespace {
 

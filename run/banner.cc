@@ -1,7 +1,7 @@
 // The banner shown before the protocol menu in a normal run.
+#include "core/box_rows.h"
 #include "core/catalogue.h"
 #include "host/host.h"
-#include "run/box_rows.h"
 #include "run/dialogue.h"
 
 void ShowBanner() {

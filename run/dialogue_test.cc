@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "core/expected_rows.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/scripted_host.h"
-#include "run/expected_rows.h"
 #include "run/transfer.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The pre-entry box of the upload dialogue, the names of the files to come,
 // and the start and terminate questions.
+#include "core/box_rows.h"
 #include "core/catalogue.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"
 #include "filebase/pre_upload.h"
 #include "host/host.h"
-#include "run/box_rows.h"
 #include "run/dialogue.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <cctype>
 
 #include "config/check_config.h"
+#include "core/box_rows.h"
 #include "core/catalogue.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"
 #include "host/host.h"
-#include "run/box_rows.h"
 #include "run/busy_marker.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/expected_rows.h"
 #include "core/run_state.h"
 #include "host/scripted/scripted_host.h"
 #include "run/busy_marker.h"
-#include "run/expected_rows.h"
 
 namespace {
 

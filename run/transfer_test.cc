@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/check_config.h"
+#include "core/expected_rows.h"
 #include "core/run_state.h"
 #include "host/scripted/scripted_host.h"
-#include "run/expected_rows.h"
 
 namespace {
 
