@@ -34,6 +34,10 @@ class RealToolsTest : public PipelineTest {
     packerTable = {
         {".ZIP", "PKZIP.EXE", "UNZIP-TO", "-j -q *a c:\\uptest.1\\????????.???", "-O", "-Z"},
         {".ARJ", "ARJ.EXE", "ARJ-TO", "a -e -y *a c:\\uptest.1\\????????.???", "X", "-Z"},
+        {".RAR", "PKZIP.EXE", "RAR-TO", "-j -q *a c:\\uptest.1\\????????.???", "X", ""},
+        {".TAR", "TAR-PACK", "TAR-TO", "*a c:\\uptest.1\\????????.???", "X", ""},
+        {".TGZ", "TAR-PACK", "TAR-TO", "-z *a c:\\uptest.1\\????????.???", "X", ""},
+        {".TBZ", "TAR-PACK", "TAR-TO", "-j *a c:\\uptest.1\\????????.???", "X", ""},
     };
     checkConfig.scanner1 = "CLAMSCAN";
     checkConfig.scan1Para = "-r --no-summary -d C:\\UPSIEVE\\UPSIEVE.NDB";
@@ -43,6 +47,9 @@ class RealToolsTest : public PipelineTest {
     s.host.onRun =
         scripted::RealPrograms(s.host, {{"UNZIP-TO", {kSource + "/contrib/adapters/unzip-to"}},
                                         {"ARJ-TO", {kSource + "/contrib/adapters/arj-to"}},
+                                        {"RAR-TO", {kSource + "/contrib/adapters/rar-to"}},
+                                        {"TAR-TO", {kSource + "/contrib/adapters/tar-to"}},
+                                        {"TAR-PACK", {kSource + "/contrib/adapters/tar-pack"}},
                                         {"PKZIP", {"zip"}},
                                         {"ARJ", {"arj"}},
                                         {"CLAMSCAN", {"clamscan"}},
@@ -128,6 +135,52 @@ TEST_F(RealToolsTest, AcceptedArjIsRepackedIntoZip) {
   ASSERT_EQ(rejectReason, RejectNone);
   EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), "TEST.ZIP     [00] An ARJ upload\r\n");
   EXPECT_THAT(ZipListing("C:\\FILES\\NEW\\TEST.ZIP"), HasSubstr("PROG.EXE"));
+}
+
+// RAR and the tars are tested and unpacked by their adapters and filed as ZIP
+// like the others; no free program makes RAR, so a script of the tests does.
+TEST_F(RealToolsTest, RarAndTarUploadsAreRepackedIntoZip) {
+  const std::string rar = "/usr/bin/python3 '" + kSource + "/tests/adapters/rar_archive.py' ";
+  const struct {
+    const char* made;
+    std::string command;
+  } cases[] = {
+      {"MADE.RAR", rar + "MADE.RAR PROG.EXE FILE_ID.DIZ"},
+      {"MADE.TAR", "tar -cf MADE.TAR PROG.EXE FILE_ID.DIZ"},
+      {"MADE.TGZ", "tar -czf MADE.TGZ PROG.EXE FILE_ID.DIZ"},
+      {"MADE.TBZ", "tar -cjf MADE.TBZ PROG.EXE FILE_ID.DIZ"},
+  };
+  for (const char* tool : {"unar", "lsar", "tar", "bzip2"}) {
+    if (!scripted::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.made);
+    std::string received = std::string("TEST") + (c.made + 4);
+    rejectReason = RejectNone;
+    fs::remove(HostPath("C:\\FILES\\NEW\\FILES.BBS"));
+    fs::remove(HostPath("C:\\FILES\\NEW\\TEST.ZIP"));
+    Make("PROG.EXE", "MZ harmless program");
+    Make("FILE_ID.DIZ", std::string("From ") + c.made + "\r\n");
+    Shell(c.command);
+    ReceiveMade(c.made, received);
+    CheckUploadedFile(received, 3000);
+    ASSERT_EQ(rejectReason, RejectNone);
+    EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"),
+              std::string("TEST.ZIP     [00] From ") + c.made + "\r\n");
+    EXPECT_THAT(ZipListing("C:\\FILES\\NEW\\TEST.ZIP"), HasSubstr("PROG.EXE"));
+  }
+}
+
+// A link in the archive makes the adapter refuse it: rejected as unpackable.
+TEST_F(RealToolsTest, TarWithALinkGoesToTheBadDirectory) {
+  Make("PROG.EXE", "MZ harmless program");
+  Shell("ln -s /etc/passwd FILE_ID.DIZ && tar -czf MADE.TGZ PROG.EXE FILE_ID.DIZ");
+  ReceiveMade("MADE.TGZ", "TEST.TGZ");
+  s.host.AddKeys(" ");
+  CheckUploadedFile("TEST.TGZ", 2048);
+  EXPECT_EQ(rejectReason, RejectCannotUnpack);
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.TGZ"));
+  EXPECT_TRUE(TestDirEmptyOrGone());
 }
 
 TEST_F(RealToolsTest, BrokenArchiveAndUnknownTypeGoToTheBadDirectory) {

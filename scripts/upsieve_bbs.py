@@ -52,6 +52,9 @@ UNZIP-TO = "{adapters}/unzip-to"
 ARJ-TO = "{adapters}/arj-to"
 7Z-TO = "{adapters}/7z-to"
 LHA-TO = "{adapters}/lha-to"
+RAR-TO = "{adapters}/rar-to"
+TAR-TO = "{adapters}/tar-to"
+TAR-PACK = "{adapters}/tar-pack"
 PURG_SIV = {{ command = "{purg_siv}", dos = true }}
 
 [terminal]

@@ -34,7 +34,7 @@ def test_everything_lands_in_its_place(prefix):
     for name in ("UPSIEVE.CFG", "bbshost.toml", "BANNER.TXT", "clamav/UPSIEVE.NDB",
                  "screens/SIV_VIR.ASC", "screens/SIV__PA.ASC"):
         assert (share / name).is_file(), name
-    for adapter in ("unzip-to", "arj-to", "7z-to", "lha-to"):
+    for adapter in ("unzip-to", "arj-to", "7z-to", "lha-to", "rar-to", "tar-to", "tar-pack"):
         assert os.access(share / "adapters" / adapter, os.X_OK), adapter
 
 
