@@ -79,6 +79,8 @@ LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& se
                        " seconds. Goodbye.\n");
     host.Log("login: no login within " + std::to_string(kLoginSeconds) + " seconds" +
              (io.peer.empty() ? "" : " from " + io.peer));
+  } else if (outcome == LoginOutcome::kGone) {
+    host.Log("login: the caller hung up" + (io.peer.empty() ? "" : " (" + io.peer + ")"));
   } else if (outcome == LoginOutcome::kFailed) {
     host.output().Echo("\nNo login is possible at the moment.\n");
   }

@@ -7,7 +7,7 @@ import subprocess
 
 import pexpect
 
-from conftest import BBSHOST, TEST_MODULE, read_to_end
+from conftest import BBSHOST, TEST_MODULE, read_to_end, wait_for
 
 
 def add_user(bbs, name, password, *options):
@@ -113,3 +113,16 @@ def test_three_wrong_tries_end_the_call_with_one_log_line(bbs):
     assert len(refusals) == 1
     assert '"Login User", "No Such User", "Login User"' in refusals[0]
     assert "guess" not in refusals[0] and "right one" not in refusals[0]
+
+
+def test_a_caller_who_hangs_up_at_the_password_never_reaches_the_module(bbs):
+    assert add_user(bbs, "Login User", "right one\n").returncode == 0
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--login", TEST_MODULE, "whoami"],
+                          timeout=30)
+    child.expect_exact("Name: ")
+    child.send("Login User\r")
+    child.expect_exact("Password: ")
+    child.send("right o")
+    child.close(force=False)
+    assert wait_for(lambda: "login: the caller hung up" in bbs.read_log())
+    assert "runs" not in bbs.read_log()
