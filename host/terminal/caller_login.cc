@@ -57,7 +57,8 @@ bool IsSocket(int fd) {
 
 LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& settings,
                          DropFile& drop, std::string& error) {
-  long deadline = NowMs() + kLoginSeconds * 1000L;
+  const int seconds = settings.login.seconds;
+  long deadline = NowMs() + seconds * 1000L;
   bool timeUp = false;
   LoginIo io{[&]() -> int {
                host.Flush();
@@ -75,9 +76,8 @@ LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& se
   LoginRecord caller;
   LoginOutcome outcome = LogIn(io, users, settings.login, caller, error);
   if (timeUp) {
-    host.output().Echo("\nNo login within " + std::to_string(kLoginSeconds) +
-                       " seconds. Goodbye.\n");
-    host.Log("login: no login within " + std::to_string(kLoginSeconds) + " seconds" +
+    host.output().Echo("\nNo login within " + std::to_string(seconds) + " seconds. Goodbye.\n");
+    host.Log("login: no login within " + std::to_string(seconds) + " seconds" +
              (io.peer.empty() ? "" : " from " + io.peer));
   } else if (outcome == LoginOutcome::kGone) {
     host.Log("login: the caller hung up" + (io.peer.empty() ? "" : " (" + io.peer + ")"));

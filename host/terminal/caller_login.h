@@ -11,14 +11,12 @@
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/user_base.h"
 
-// A login that takes longer ends the call, so that callers who never log in
-// do not keep the node.
-constexpr int kLoginSeconds = 120;
 // The speed a logged-in caller's drop file gives when --baud does not.
 constexpr long kLoginBaud = 38400;
 
-// On kLoggedIn `drop` holds the caller's name, alias, security level and
-// minutes per call, the connection and its speed; the node is left to the
+// A login that takes longer than [login] seconds ends the call, so that
+// callers who never log in do not keep the node. On kLoggedIn `drop` holds the caller's name,
+// alias, security level and minutes per call, the connection and its speed; the node is left to the
 // caller of this.
 LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& settings,
                          DropFile& drop, std::string& error);

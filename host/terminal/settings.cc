@@ -132,6 +132,14 @@ bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) 
     }
     *field = static_cast<int>(*value);
   }
+  if (const toml::node* node = login->get("seconds")) {
+    auto value = node->value<int64_t>();
+    if (!value || *value < 1 || *value > 3600) {
+      error = "[login] seconds must be a whole number from 1 to 3600";
+      return false;
+    }
+    settings.login.seconds = static_cast<int>(*value);
+  }
   return true;
 }
 

@@ -16,6 +16,7 @@ struct LoginSettings {
   bool newUsers = false;  // an unknown name may sign up
   int newUserLevel = 10;  // what a new caller gets
   int newUserMinutes = 60;
+  int seconds = 120;  // a caller who is not logged in by then is let go
 };
 
 struct Settings {

@@ -57,6 +57,7 @@ program_seconds = 600
 new_users = true
 new_user_level = 5
 new_user_minutes = 30
+seconds = 45
 )");
   Settings s;
   std::string error;
@@ -82,6 +83,7 @@ new_user_minutes = 30
   EXPECT_TRUE(s.login.newUsers);
   EXPECT_EQ(s.login.newUserLevel, 5);
   EXPECT_EQ(s.login.newUserMinutes, 30);
+  EXPECT_EQ(s.login.seconds, 45);
 }
 
 TEST_F(SettingsTest, TheShippedSampleLoads) {
@@ -113,6 +115,7 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
       {"[limits]\nprogram_seconds = 4294967296\n", "program_seconds"},
       {"[login]\nnew_users = \"yes\"\n", "new_users"},
       {"[login]\nnew_user_minutes = -5\n", "new_user_minutes"},
+      {"[login]\nseconds = 0\n", "seconds"},
       {"pause_factor = nan\n", "pause_factor"},
       {"pause_factor = inf\n", "pause_factor"},
       {"sysop = \"\x01\xff\xfe\"\n", "line"},

@@ -4,6 +4,7 @@ password is never echoed, shown or logged."""
 import io
 import sqlite3
 import subprocess
+import time
 
 import pexpect
 
@@ -125,4 +126,22 @@ def test_a_caller_who_hangs_up_at_the_password_never_reaches_the_module(bbs):
     child.send("right o")
     child.close(force=False)
     assert wait_for(lambda: "login: the caller hung up" in bbs.read_log())
+    assert "runs" not in bbs.read_log()
+
+
+def test_a_caller_who_does_not_log_in_in_time_is_let_go(bbs):
+    settings = bbs.settings()
+    with open(settings, "a") as f:
+        f.write("\n[login]\nseconds = 2\n")
+    child = pexpect.spawn(BBSHOST, ["--config", settings, "--login", TEST_MODULE, "whoami"],
+                          timeout=30)
+    child.expect_exact("Name: ")
+    child.send("Slow")
+    started = time.monotonic()
+    child.expect_exact("No login within 2 seconds. Goodbye.")
+    child.expect(pexpect.EOF)
+    assert time.monotonic() - started < 10
+    child.close()
+    assert child.exitstatus == 0
+    assert "login: no login within 2 seconds" in bbs.read_log()
     assert "runs" not in bbs.read_log()
