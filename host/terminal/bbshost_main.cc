@@ -1,5 +1,5 @@
 // bbshost: runs the UPSIEVE module for one caller on one node, as a BBS door
-// with a DOOR32.SYS drop file or for a local caller at the console, and
+// with a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF) or for a local caller at the console, and
 // offers the sysop's commands beside the run.
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
   CallerRunRequest request;
   bool local = false;
   app.add_option("--config", request.settingsPath, "The settings file (TOML)")->required();
-  auto* dropOption =
-      app.add_option("--dropfile", request.dropFile, "The caller's DOOR32.SYS drop file");
+  auto* dropOption = app.add_option("--dropfile", request.dropFile,
+                                    "The caller's drop file: DOOR32.SYS, DOOR.SYS or DORINFOn.DEF");
   auto* localOption = app.add_flag("--local", local, "A local caller at the console (0 baud)");
   localOption->excludes(dropOption);
   auto* loginOption =

@@ -12,7 +12,7 @@
 #include "dos/dos.h"
 #include "host/host.h"
 #include "host/terminal/caller_login.h"
-#include "host/terminal/drop_file.h"
+#include "host/terminal/drop_file_choice.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_host.h"
@@ -61,7 +61,7 @@ bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& er
   if (request.login) return true;  // known after the login
   if (!request.dropFile.empty()) {
     DropFile drop;
-    if (!ReadDropFile(request.dropFile, drop, error)) return false;
+    if (!ReadAnyDropFile(request.dropFile, drop, error)) return false;
     CallerFromDropFile(drop, caller);
   } else {
     if (request.user.empty() || request.user.size() > 35) {

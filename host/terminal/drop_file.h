@@ -17,6 +17,7 @@ struct DropFile {
   int minutesLeft = 0;
   int emulation = 1;
   int node = 1;
+  int comPort = 0;  // COMn of DOOR.SYS and DORINFOn.DEF, which pass no handle
 };
 
 // False with a one-line reason when the file is missing or malformed.

@@ -31,6 +31,32 @@ def test_caller_and_environment_reach_the_module(bbs, tmp_path):
     assert b"[ENV=4|C:\\PB]" in read_to_end(child)
 
 
+def test_door_sys_and_dorinfo_callers_are_served(bbs, tmp_path):
+    door = ["COM1:", "19200", "8", "3", "19200", "Y", "N", "Y", "Y", "Jane Doe", "Town",
+            "555", "555", "PASSWORD", "20", "5", "12/21/26", "1800", "30", "GR"] + ["0"] * 32
+    (tmp_path / "DOOR.SYS").write_bytes("".join(l + "\r\n" for l in door).encode())
+    info = ["Our BBS", "SYSOP", "NAME", "COM0", "0 BAUD,N,8,1", "0", "JANE", "DOE", "TOWN",
+            "1", "20", "30", "-1"]
+    (tmp_path / "DORINFO2.DEF").write_bytes("".join(l + "\n" for l in info).encode())
+    cases = [("DOOR.SYS", [], b"[USER=Jane Doe|Jane Doe|0|0|19200|", b"[ENV=3|"),
+             ("DORINFO2.DEF", [], b"[USER=JANE DOE|JANE DOE|0|0|0|", b"[ENV=2|"),
+             ("DORINFO2.DEF", ["--node", "5"], b"[USER=JANE DOE|", b"[ENV=5|")]
+    for name, extra, user, env in cases:
+        child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile",
+                                        str(tmp_path / name), *extra, TEST_MODULE, "whoami"],
+                              timeout=20)
+        data = read_to_end(child)
+        assert user in data and env in data, (name, data)
+    door[3] = "node"
+    (tmp_path / "DOOR.SYS").write_bytes("".join(l + "\r\n" for l in door).encode())
+    result = __import__("subprocess").run(
+        [BBSHOST, "--config", bbs.settings(), "--dropfile", str(tmp_path / "DOOR.SYS"),
+         TEST_MODULE], capture_output=True, text=True, stdin=__import__("subprocess").DEVNULL)
+    assert result.returncode != 0
+    assert result.stderr.strip().splitlines() == [
+        "bbshost: drop file %s line 4: not a node number from 1 to 65535" % (tmp_path / "DOOR.SYS")]
+
+
 def test_two_runs_add_up_the_counters(bbs):
     for _ in range(2):
         child = bbs.spawn(["upload:2:150"])
