@@ -1,6 +1,6 @@
 // bbshost: runs the UPSIEVE module for one caller on one node, as a BBS door
-// with a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF) or for a local caller at the console, and
-// offers the sysop's commands beside the run.
+// with a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF) or for a local caller
+// at the console, and offers the sysop's commands beside the run.
 #include <CLI/CLI.hpp>
 #include <iostream>
 
