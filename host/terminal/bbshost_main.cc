@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   CLI::App app{
       "bbshost runs the upload checker module for one caller.\n\n"
       "  bbshost --config FILE (--dropfile FILE | --local --user NAME | --login)\n"
-      "          [--alias NAME] [--node N] [--baud N] MODULE [MODULE-ARGUMENTS...]\n"
+      "          [--alias NAME] [--node N|auto] [--baud N] [--telnet] MODULE\n"
+      "          [MODULE-ARGUMENTS...]\n"
       "  bbshost --config FILE messages AREA [NUMBER] | users | index [NAME]\n"
       "          | areas [NUMBER NAME DIRECTORY]\n"
       "  bbshost --config FILE users add NAME [--alias NAME] [--level N] [--minutes N]\n"
@@ -52,8 +53,13 @@ int main(int argc, char** argv) {
   loginOption->excludes(dropOption)->excludes(localOption);
   app.add_option("--user", request.user, "The local caller's name");
   app.add_option("--alias", request.alias, "The caller's alias");
-  auto* nodeOption = app.add_option("--node", request.node, "The node number (default 1)")
-                         ->check(CLI::Range(1, 65535));
+  std::string node;
+  auto* nodeOption =
+      app.add_option("--node", node,
+                     "The node number (default 1), or auto: the lowest free node of [nodes]")
+          ->check(CLI::Range(1, 65535) | CLI::IsMember({"auto"}));
+  app.add_flag("--telnet", request.telnet,
+               "The connection on stdin and stdout speaks telnet, whatever it is");
   app.add_option("--baud", request.baud, "The connection speed (default: from the drop file, 0)")
       ->check(CLI::NonNegativeNumber);
   app.add_option("MODULE", request.modulePath, "The module's shared object");
@@ -131,7 +137,11 @@ int main(int argc, char** argv) {
   if (local && request.user.empty()) return Fail("--local needs --user NAME");
   request.moduleArguments = app.remaining();
   request.nodeGiven = nodeOption->count() > 0;
+  request.nodeAuto = node == "auto";
+  if (request.nodeGiven && !request.nodeAuto) request.node = std::stoi(node);
   int result = RunCaller(request, error);
+  // A caller turned away has been told, and the host's log says so.
+  if (result == kAllNodesBusy) return result;
   if (result != 0) return Fail(error);
   return 0;
 }

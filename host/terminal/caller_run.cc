@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "dos/dos.h"
 #include "host/host.h"
 #include "host/terminal/caller_login.h"
+#include "host/terminal/connection.h"
+#include "host/terminal/drop_file.h"
 #include "host/terminal/drop_file_choice.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/settings.h"
@@ -31,13 +34,6 @@ void SetWhenAbsent(const char* name, const std::string& value) {
   if (!present || *present == '\0') setenv(name, value.c_str(), 1);
 }
 
-struct Caller {
-  std::string name, alias, port;
-  long baud = 0;
-  int node = 1;
-  int connection = -1;  // the drop file's socket or line, when this process has it
-};
-
 // A door on Linux usually gets its caller on stdin and stdout; a BBS that
 // hands the socket (or the serial line) itself names it in the drop file.
 int InheritedConnection(const DropFile& drop) {
@@ -55,10 +51,14 @@ void CallerFromDropFile(const DropFile& drop, Caller& caller) {
   caller.node = drop.node;
   caller.port = drop.commType == 0 ? "0" : std::to_string(drop.handle);
   caller.connection = InheritedConnection(drop);
+  caller.minutesLeft = drop.minutesLeft;
 }
 
 bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& error) {
-  if (request.login) return true;  // known after the login
+  if (request.login) {
+    caller.node = request.node;  // the rest is known after the login
+    return true;
+  }
   if (!request.dropFile.empty()) {
     DropFile drop;
     if (!ReadAnyDropFile(request.dropFile, drop, error)) return false;
@@ -85,62 +85,115 @@ bool ReadCaller(const CallerRunRequest& request, Caller& caller, std::string& er
 
 }  // namespace
 
+Call::~Call() {
+  if (logFd >= 0) close(logFd);
+}
+
+void Call::Log(const std::string& text) const {
+  if (logFd < 0) return;
+  time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  char stamp[32];
+  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
+  std::string line = stamp + text + "\n";
+  if (write(logFd, line.data(), line.size()) < 0) {
+    // Nothing to be done about a log that cannot be written.
+  }
+}
+
+void Call::Tell(const std::string& line) const {
+  std::string text = line + "\r\n";
+  if (write(outFd, text.data(), text.size()) < 0) {
+    // A caller who cannot be told is gone already.
+  }
+}
+
+int OpenCall(const CallerRunRequest& request, int connection, int node, Call& call,
+             std::string& error) {
+  if (!LoadSettings(request.settingsPath, call.settings, error)) return 2;
+  if (!SetUpMachine(call.settings, call.machine, error)) return 2;
+  dos::SetCurrent(&call.machine);
+  std::string logPath = HostLogPath(call.settings, call.machine);
+  call.logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (call.logFd < 0) {
+    error = "cannot open the host's log " + logPath;
+    return 2;
+  }
+  call.inFd = connection >= 0 ? connection : request.inFd;
+  call.outFd = connection >= 0 ? connection : request.outFd;
+  call.telnet = SpeaksTelnet(call.inFd, call.settings.telnet, request.telnet);
+  SendAtOnce(call.outFd);
+
+  std::string lockPath = NodeLockPath(call.settings, call.machine);
+  if (request.nodeAuto) {
+    int free =
+        call.nodeLock.TakeFree(lockPath, call.settings.firstNode, call.settings.lastNode, error);
+    if (free < 0) return 2;
+    if (free == 0) {
+      call.Tell("all nodes busy");
+      call.Log("all nodes busy: a caller was turned away");
+      error = "all nodes busy";
+      return kAllNodesBusy;
+    }
+    call.node = free;
+  } else {
+    // A node given by number is held too, so that --node auto never takes
+    // it; another call on it is the sysop's choice, and logged.
+    call.node = node;
+    std::string lockError;
+    if (!call.nodeLock.Take(lockPath, node, lockError))
+      call.Log("node " + std::to_string(node) + " is in use by another call" +
+               (lockError.empty() ? "" : ": " + lockError));
+  }
+  return 0;
+}
+
 int RunCaller(const CallerRunRequest& request, std::string& error) {
-  Settings settings;
-  if (!LoadSettings(request.settingsPath, settings, error)) return 2;
   Caller caller;
   if (!ReadCaller(request, caller, error)) return 2;
+  Call call;
+  if (int result = OpenCall(request, caller.connection, caller.node, call, error)) return result;
+  caller.node = call.node;
+  return ServeCaller(call, caller, request, error);
+}
 
-  dos::Machine machine;
-  if (!SetUpMachine(settings, machine, error)) return 2;
-  dos::SetCurrent(&machine);
-
-  int logFd =
-      open(HostLogPath(settings, machine).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (logFd < 0) {
-    error = "cannot open the host's log " + HostLogPath(settings, machine);
-    return 2;
-  }
+int ServeCaller(Call& call, Caller caller, const CallerRunRequest& request, std::string& error) {
+  const Settings& settings = call.settings;
+  dos::Machine& machine = call.machine;
+  int logFd = call.logFd;
   UserBase users;
-  if (!users.Open(UserBasePath(settings, machine), error)) {
-    close(logFd);
-    return 2;
-  }
-  int inFd = caller.connection >= 0 ? caller.connection : request.inFd;
-  int outFd = caller.connection >= 0 ? caller.connection : request.outFd;
-  TerminalHost host(settings, machine, inFd, outFd, logFd);
+  if (!users.Open(UserBasePath(settings, machine), error)) return 2;
+  TerminalHost host(settings, machine, call.inFd, call.outFd, logFd, call.telnet);
+  // The module's own messages on stderr would land on the caller's screen.
+  if ((isatty(2) || IsSocket(2)) && logFd >= 0) dup2(logFd, 2);
+  InstallHangupHandlers();
+  host.input().EnterRawMode();
+  host.input().Start();
   if (request.login) {
-    InstallHangupHandlers();
-    host.input().EnterRawMode();
     DropFile drop;
     LoginOutcome outcome = LogInCaller(host, users, settings, drop, error);
     if (outcome != LoginOutcome::kLoggedIn) {
       host.input().Restore();
-      close(logFd);
       return outcome == LoginOutcome::kFailed ? 2 : 0;
     }
-    drop.node = request.node;
+    drop.node = call.node;
     if (request.baud >= 0) drop.baudRate = request.baud;
     CallerFromDropFile(drop, caller);
     caller.connection = -1;  // the host has it already
   }
   UserCounters before;
-  if (!users.Fetch(caller.name, caller.alias, before, error)) {
-    close(logFd);
-    return 2;
-  }
+  if (!users.Fetch(caller.name, caller.alias, before, error)) return 2;
 
   void* module = dlopen(request.modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     error = std::string("cannot load module: ") + dlerror();
-    close(logFd);
     return 3;
   }
   auto entry = reinterpret_cast<UpsieveEntryFunction>(dlsym(module, "UpsieveEntry"));
   if (!entry) {
     error = "module " + request.modulePath + " has no UpsieveEntry";
     dlclose(module);
-    close(logFd);
     return 3;
   }
 
@@ -158,13 +211,10 @@ int RunCaller(const CallerRunRequest& request, std::string& error) {
   CopyField(host.system.sysopName, sizeof host.system.sysopName, settings.sysop);
   CopyField(host.system.directory, sizeof host.system.directory, systemDir + "\\");
   host.services().baudRate = static_cast<BaudRate>(caller.baud);
+  if (caller.minutesLeft >= 0) host.SetMinutesLeft(caller.minutesLeft);
   host.Log("node " + std::to_string(caller.node) + ": " + caller.name + " at " +
-           std::to_string(caller.baud) + " baud runs " + request.modulePath);
-
-  // The module's own messages on stderr would land on the caller's screen.
-  if (isatty(2) && logFd >= 0) dup2(logFd, 2);
-  InstallHangupHandlers();
-  host.input().EnterRawMode();
+           std::to_string(caller.baud) + " baud runs " + request.modulePath +
+           (call.telnet ? " (telnet)" : ""));
 
   std::vector<std::string> arguments{request.modulePath};
   arguments.insert(arguments.end(), request.moduleArguments.begin(), request.moduleArguments.end());
@@ -183,6 +233,5 @@ int RunCaller(const CallerRunRequest& request, std::string& error) {
       !users.AddCounters(caller.name, addedUploads, addedKb, counterError))
     host.Log(counterError);
   // The module stays loaded: objects it registered for exit must find it.
-  close(logFd);
   return 0;
 }

@@ -58,3 +58,7 @@ std::string HostLogPath(const Settings& settings, const dos::Machine& machine) {
 std::string UserBasePath(const Settings& settings, const dos::Machine& machine) {
   return settings.users.empty() ? InSystemDir(settings, machine, "USERS.DB") : settings.users;
 }
+
+std::string NodeLockPath(const Settings& settings, const dos::Machine& machine) {
+  return InSystemDir(settings, machine, "BBSHOST.NOD");
+}

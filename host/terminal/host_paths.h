@@ -20,3 +20,5 @@ std::string SystemFile(const Settings& settings, const std::string& name);
 std::string HostLogPath(const Settings& settings, const dos::Machine& machine);
 // The user base: [host] users, else USERS.DB in the system directory.
 std::string UserBasePath(const Settings& settings, const dos::Machine& machine);
+// The node lock file: BBSHOST.NOD in the system directory.
+std::string NodeLockPath(const Settings& settings, const dos::Machine& machine);

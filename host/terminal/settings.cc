@@ -92,6 +92,17 @@ bool ReadTerminal(const toml::table& root, Settings& settings, std::string& erro
     error = "[terminal] charset must be \"cp437\" or \"utf8\"";
     return false;
   }
+  std::string telnet = (*terminal)["telnet"].value_or(std::string("auto"));
+  if (telnet == "auto")
+    settings.telnet = Settings::Telnet::kAuto;
+  else if (telnet == "on")
+    settings.telnet = Settings::Telnet::kOn;
+  else if (telnet == "off")
+    settings.telnet = Settings::Telnet::kOff;
+  else {
+    error = "[terminal] telnet must be \"auto\", \"on\" or \"off\"";
+    return false;
+  }
   if (const toml::node* node = terminal->get("colors")) {
     const toml::array* colors = node->as_array();
     if (!colors || colors->size() != 7) {
@@ -143,6 +154,43 @@ bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) 
   return true;
 }
 
+// A whole number in `low`..`high` at `path`, left as it is when absent.
+bool ReadNumber(const toml::table& root, const char* path, long low, long high, int& out,
+                std::string& error) {
+  const toml::node* node = root.at_path(path).node();
+  if (!node) return true;
+  auto value = node->value<int64_t>();
+  if (!value || *value < low || *value > high) {
+    std::string name = path;
+    size_t dot = name.find('.');
+    error = "[" + name.substr(0, dot) + "] " + name.substr(dot + 1) +
+            " must be a whole number of " + std::to_string(low) +
+            (high == INT_MAX ? " or more" : " to " + std::to_string(high));
+    return false;
+  }
+  out = static_cast<int>(*value);
+  return true;
+}
+
+bool ReadCallLimits(const toml::table& root, Settings& settings, std::string& error) {
+  return ReadNumber(root, "limits.idle_seconds", 0, INT_MAX / 1000, settings.idleSeconds, error) &&
+         ReadNumber(root, "limits.transfer_idle_seconds", 0, INT_MAX / 1000,
+                    settings.transferIdleSeconds, error);
+}
+
+bool ReadNodes(const toml::table& root, Settings& settings, std::string& error) {
+  if (!ReadNumber(root, "nodes.first", 1, 65535, settings.firstNode, error) ||
+      !ReadNumber(root, "nodes.last", 1, 65535, settings.lastNode, error))
+    return false;
+  if (root.at_path("nodes.first").node() && !root.at_path("nodes.last").node())
+    settings.lastNode = settings.firstNode;
+  if (settings.lastNode < settings.firstNode) {
+    error = "[nodes] last must not be below first";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
@@ -190,6 +238,7 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
     }
     settings.programSeconds = static_cast<int>(*value);
   }
-  return ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
+  return ReadCallLimits(root, settings, error) && ReadNodes(root, settings, error) &&
+         ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
          ReadTerminal(root, settings, error) && ReadLogin(root, settings, error);
 }

@@ -35,6 +35,13 @@ struct Settings {
   uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
   int programSeconds = 0;  // time limit per outside program, 0 for none
   LoginSettings login;
+  int idleSeconds = 300;  // a caller silent this long at a prompt is dropped; 0 never
+  // A transfer with no data either way for this long is ended; 0 never.
+  int transferIdleSeconds = 120;
+  // Whether the connection speaks telnet: on a socket ("auto"), always
+  // but on a tty ("on"), or never ("off").
+  enum class Telnet { kAuto, kOn, kOff } telnet = Telnet::kAuto;
+  int firstNode = 1, lastNode = 1;  // the nodes --node auto chooses from
 };
 
 // Reads the settings; false with a one-line reason in `error`.

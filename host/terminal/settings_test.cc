@@ -51,8 +51,14 @@ PURG_SIV = { command = "purg_siv", dos = true }
 [terminal]
 charset = "utf8"
 colors = [1, 2, 3, 4, 5, 6, 0x1F]
+telnet = "off"
 [limits]
 program_seconds = 600
+idle_seconds = 0
+transfer_idle_seconds = 30
+[nodes]
+first = 3
+last = 9
 [login]
 new_users = true
 new_user_level = 5
@@ -84,6 +90,26 @@ seconds = 45
   EXPECT_EQ(s.login.newUserLevel, 5);
   EXPECT_EQ(s.login.newUserMinutes, 30);
   EXPECT_EQ(s.login.seconds, 45);
+  EXPECT_EQ(s.idleSeconds, 0);
+  EXPECT_EQ(s.transferIdleSeconds, 30);
+  EXPECT_EQ(s.telnet, Settings::Telnet::kOff);
+  EXPECT_EQ(s.firstNode, 3);
+  EXPECT_EQ(s.lastNode, 9);
+}
+
+TEST_F(SettingsTest, CallLimitsAndNodesHaveDefaults) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettings(Write("bbs.toml",
+                                 "[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\n"
+                                 "system = 'C:\\PB'\n[nodes]\nfirst = 4\n"),
+                           s, error))
+      << error;
+  EXPECT_EQ(s.idleSeconds, 300);
+  EXPECT_EQ(s.transferIdleSeconds, 120);
+  EXPECT_EQ(s.telnet, Settings::Telnet::kAuto);
+  EXPECT_EQ(s.firstNode, 4);
+  EXPECT_EQ(s.lastNode, 4);  // one node when only the first is given
 }
 
 TEST_F(SettingsTest, TheShippedSampleLoads) {
@@ -116,6 +142,11 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
       {"[login]\nnew_users = \"yes\"\n", "new_users"},
       {"[login]\nnew_user_minutes = -5\n", "new_user_minutes"},
       {"[login]\nseconds = 0\n", "seconds"},
+      {"[limits]\nidle_seconds = -5\n", "idle_seconds"},
+      {"[limits]\ntransfer_idle_seconds = \"2\"\n", "transfer_idle_seconds"},
+      {"[terminal]\ntelnet = \"yes\"\n", "telnet"},
+      {"[nodes]\nfirst = 0\n", "first"},
+      {"[nodes]\nfirst = 5\nlast = 2\n", "last"},
       {"pause_factor = nan\n", "pause_factor"},
       {"pause_factor = inf\n", "pause_factor"},
       {"sysop = \"\x01\xff\xfe\"\n", "line"},

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -23,16 +24,20 @@ TerminalHost& Self(void* context) { return *static_cast<TerminalHost*>(context);
 
 // Output is sent at the latest when this much is waiting.
 constexpr size_t kFlushAt = 4096;
+// What an empty HostGetKey in a polling loop waits for a key at most.
+constexpr int kGetKeySliceMs = 20;
 
 }  // namespace
 
 TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int inFd, int outFd,
-                           int logFd)
+                           int logFd, bool telnet)
     : settings_(settings),
       machine_(machine),
-      input_(inFd),
+      input_(inFd, outFd, telnet),
       output_(outFd, settings.utf8, settings.textColors),
       logFd_(logFd) {
+  output_.SetTelnet(telnet);
+  input_.SetIdleLimit(settings.idleSeconds);
   HostServices& s = services_;
   s.context = this;
   s.print = [](void* c, const char* text) { Self(c).Print(text); };
@@ -80,8 +85,36 @@ void TerminalHost::Log(const std::string& text) {
   }
 }
 
+void TerminalHost::SetMinutesLeft(int minutes) {
+  input_.SetEndAt(TerminalInput::NowMs() + minutes * 60000L);
+}
+
+int TerminalHost::NextKey(int timeoutMs) {
+  int key = input_.ReadKey(timeoutMs);
+  if (key == TerminalInput::kIdle || key == TerminalInput::kTimeUp) {
+    EndForLimit(key);
+    return TerminalInput::kGone;
+  }
+  return key;
+}
+
+void TerminalHost::EndForLimit(int why) {
+  bool idle = why == TerminalInput::kIdle;
+  output_.SetColor(0x07);
+  output_.Echo(idle ? "\nNo key for too long: the call ends.\n"
+                    : "\nYour time is up: the call ends.\n");
+  Flush();
+  Log(idle ? "nothing from the caller for " + std::to_string(settings_.idleSeconds) +
+                 " seconds: call ended"
+           : "the caller's minutes are used up: call ended");
+  DropLine();
+  input_.MarkGone();
+}
+
 void TerminalHost::Print(const char* text) {
   if (!text) return;
+  lastGetKeyEmpty_ = false;
+  input_.Heard();
   output_.Print(text);
   if (output_.pending() >= kFlushAt) Flush();
 }
@@ -99,21 +132,24 @@ bool TerminalHost::ReadingAfterHangUp() {
 int TerminalHost::GetKey() {
   Flush();
   if (ReadingAfterHangUp()) return 0;
-  int key = input_.ReadKey(0);
+  // The module polls for a key in a loop: an empty poll right after another
+  // gives up a short slice waiting for one, so the loop never spins.
+  int key = NextKey(lastGetKeyEmpty_ ? kGetKeySliceMs : 0);
+  lastGetKeyEmpty_ = key == 0;
   return key < 0 ? 0 : key;
 }
 
 int TerminalHost::WaitKey() {
   Flush();
   if (ReadingAfterHangUp()) return 0;
-  int key = input_.ReadKey(-1);
+  int key = NextKey(-1);
   return key < 0 ? 0 : key;
 }
 
 int TerminalHost::AskYesNo(int defaultYes) {
   Flush();
   if (ReadingAfterHangUp()) return 0;
-  return ReadYesNo([this] { return input_.ReadKey(-1); }, output_, defaultYes != 0) ? 1 : 0;
+  return ReadYesNo([this] { return NextKey(-1); }, output_, defaultYes != 0) ? 1 : 0;
 }
 
 void TerminalHost::InputLine(char* buffer, int maxLength, int mode) {
@@ -121,26 +157,15 @@ void TerminalHost::InputLine(char* buffer, int maxLength, int mode) {
   Flush();
   if (ReadingAfterHangUp()) return;
   if (maxLength < 0) maxLength = 0;
-  std::string line = ReadInputLine([this] { return input_.ReadKey(-1); }, output_, maxLength, mode);
+  std::string line = ReadInputLine([this] { return NextKey(-1); }, output_, maxLength, mode);
   std::memcpy(buffer, line.data(), line.size());
   buffer[line.size()] = '\0';
 }
 
 void TerminalHost::Pause(uint32_t milliseconds) {
   Flush();
-  double wanted = milliseconds * settings_.pauseFactor;
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    if (input_.Gone()) return;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    double passed = (now.tv_sec - start.tv_sec) * 1000.0 + (now.tv_nsec - start.tv_nsec) / 1e6;
-    if (passed >= wanted) return;
-    double step = wanted - passed < 50 ? wanted - passed : 50;
-    timespec sleep{0, static_cast<long>(step * 1e6)};
-    nanosleep(&sleep, nullptr);
-  }
+  lastGetKeyEmpty_ = false;
+  input_.Wait(std::lround(milliseconds * settings_.pauseFactor));
 }
 
 void TerminalHost::ShowScreen(const char* name) {
@@ -200,6 +225,8 @@ void TerminalHost::MenuFunction(int function, const char* data) {
 void TerminalHost::PreTransfer() {
   Flush();
   inTransfer_ = true;
+  // Once the transfer begins, it and the checks after it run to their end.
+  input_.SetEndAt(-1);
 }
 
 void TerminalHost::PostTransfer() {
@@ -210,6 +237,12 @@ void TerminalHost::PostTransfer() {
 void TerminalHost::HangUp() {
   if (hungUp_) return;
   output_.Flush();
+  DropLine();
+  Log("call ended by the module");
+}
+
+void TerminalHost::DropLine() {
+  if (hungUp_) return;
   int in = input_.fd(), out = output_.fd();
   struct stat st;
   if (isatty(out)) {
@@ -237,5 +270,4 @@ void TerminalHost::HangUp() {
   }
   hungUp_ = true;
   output_.Discard();
-  Log("call ended by the module");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/terminal/program_runner.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_input.h"
 #include "host/terminal/terminal_output.h"
@@ -16,8 +17,10 @@ class Machine;
 
 class TerminalHost {
  public:
-  // `inFd`/`outFd` are the caller's connection; `logFd` the host's log.
-  TerminalHost(const Settings& settings, dos::Machine& machine, int inFd, int outFd, int logFd);
+  // `inFd`/`outFd` are the caller's connection, `telnet` whether it speaks
+  // telnet; `logFd` the host's log.
+  TerminalHost(const Settings& settings, dos::Machine& machine, int inFd, int outFd, int logFd,
+               bool telnet = false);
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
 
@@ -48,9 +51,17 @@ class TerminalHost {
   void HangUp();
   // Sends the waiting output; a connection that takes no more is a hang-up.
   void Flush();
+  // The caller's time: the call ends at the first wait for input after
+  // `minutes` from now, unless a transfer has begun by then.
+  void SetMinutesLeft(int minutes);
 
  private:
   bool ReadingAfterHangUp();
+  // A key as ReadKey gives it; a limit reached ends the call (-1, gone).
+  int NextKey(int timeoutMs);
+  void EndForLimit(int why);
+  // Lets go of the connection so the caller's end sees the end of the call.
+  void DropLine();
   const Settings& settings_;
   dos::Machine& machine_;
   TerminalInput input_;
@@ -58,6 +69,7 @@ class TerminalHost {
   int logFd_;
   bool inTransfer_ = false;
   bool hungUp_ = false;
+  bool lastGetKeyEmpty_ = false;  // the module polls: the next empty poll may wait a slice
   int lastResult_ = 0;
   std::string messageText_;
   HostServices services_;

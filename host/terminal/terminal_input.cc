@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -55,35 +56,75 @@ void InstallHangupHandlers() {
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) signal(sig, OnFatal);
 }
 
-TerminalInput::TerminalInput(int fd) : fd_(fd) {
-  struct stat st;
-  telnet_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+TerminalInput::TerminalInput(int fd, int outFd, bool telnet)
+    : fd_(fd), outFd_(outFd), codec_(telnet), heardMs_(NowMs()) {}
+
+TerminalInput::~TerminalInput() { Restore(); }
+
+long TerminalInput::NowMs() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-int TerminalInput::ReadFollowing(int timeoutMs) {
-  pollfd p{fd_, POLLIN, 0};
-  unsigned char c;
-  if (poll(&p, 1, timeoutMs) != 1 || read(fd_, &c, 1) != 1) return -1;
-  return c;
+void TerminalInput::Heard() { heardMs_ = NowMs(); }
+
+void TerminalInput::Start() {
+  codec_.Offer();
+  SendReplies();
 }
 
-bool TerminalInput::SkipTelnetCommand() {
-  // IAC IAC is a data byte 0xFF; option talk (IAC WILL/WONT/DO/DONT x) and
-  // subnegotiations (IAC SB ... IAC SE) are the client's, not keys.
-  constexpr int kSe = 240, kSb = 250, kWill = 251, kDont = 254, kIac = 255;
-  int command = ReadFollowing(500);
-  if (command == kIac) return false;
-  if (command >= kWill && command <= kDont) {
-    ReadFollowing(500);
-  } else if (command == kSb) {
-    for (int previous = 0, c; (c = ReadFollowing(500)) >= 0; previous = c) {
-      if (previous == kIac && c == kSe) break;
+void TerminalInput::SendReplies() {
+  std::string& replies = codec_.replies();
+  while (!replies.empty() && !gone_) {
+    ssize_t n = send(outFd_, replies.data(), replies.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n < 0 && errno == ENOTSOCK) n = write(outFd_, replies.data(), replies.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;  // sent with the next
+    if (n <= 0) {
+      gone_ = true;
+      return;
     }
+    replies.erase(0, static_cast<size_t>(n));
   }
+}
+
+bool TerminalInput::ReadAvailable() {
+  unsigned char bytes[512];
+  ssize_t n = read(fd_, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) {
+    gone_ = true;
+    return false;
+  }
+  if (next_ == keys_.size()) {
+    keys_.clear();
+    next_ = 0;
+  }
+  size_t before = keys_.size();
+  codec_.DecodeKeys(bytes, static_cast<size_t>(n), keys_);
+  if (keys_.size() > kMaxKeys) keys_.resize(kMaxKeys);
+  if (keys_.size() > before) Heard();
+  SendReplies();
   return true;
 }
 
-TerminalInput::~TerminalInput() { Restore(); }
+int TerminalInput::LimitReached(long now) const {
+  if (endAtMs_ >= 0 && now >= endAtMs_) return kTimeUp;
+  if (idleMs_ > 0 && now - heardMs_ >= idleMs_) return kIdle;
+  return 0;
+}
+
+int TerminalInput::ReadFollowing(int timeoutMs) {
+  long until = NowMs() + timeoutMs;
+  while (next_ == keys_.size()) {
+    long left = until - NowMs();
+    if (gone_ || left < 0) return -1;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) != 1 || !ReadAvailable()) return -1;
+  }
+  return static_cast<unsigned char>(keys_[next_++]);
+}
 
 void TerminalInput::EnterRawMode() {
   if (!isatty(fd_)) return;
@@ -115,54 +156,57 @@ bool TerminalInput::Gone() {
   long nowMs = now.tv_sec * 1000L + now.tv_nsec / 1000000L;
   if (lastPollMs_ >= 0 && nowMs - lastPollMs_ < kGonePollMs) return false;
   lastPollMs_ = nowMs;
-  pollfd p{fd_, POLLIN, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
+  // A socket whose caller closed it reads as its end (POLLRDHUP).
+  pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+  if (poll(&p, 1, 0) == 1 &&
+      ((p.revents & POLLRDHUP) ||
+       ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))))
     gone_ = true;
   return gone_;
 }
 
-int TerminalInput::ReadKey(int timeoutMs) {
-  if (pending_ >= 0) {
-    int c = pending_;
-    pending_ = -1;
-    return c;
-  }
+void TerminalInput::Wait(long ms) {
+  long until = NowMs() + ms;
   for (;;) {
     if (gone_ || gHangup) {
       gone_ = true;
-      return -1;
+      return;
     }
-    // Wait in slices, so that a hang-up signal is seen at once.
-    int slice = timeoutMs < 0 || timeoutMs > 200 ? 200 : timeoutMs;
+    long left = until - NowMs();
+    if (left <= 0) return;
+    // In slices, so that a hang-up signal just before the poll is seen soon.
     pollfd p{fd_, POLLIN, 0};
-    int ready = poll(&p, 1, slice);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
+    int ready = poll(&p, 1, static_cast<int>(left < 200 ? left : 200));
+    if (ready < 0 && errno != EINTR) gone_ = true;
+    if (ready == 1) ReadAvailable();
+  }
+}
+
+int TerminalInput::ReadKey(int timeoutMs) {
+  long until = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+  for (;;) {
+    if (gone_ || gHangup) {
       gone_ = true;
-      return -1;
+      return kGone;
     }
-    if (ready == 0) {
-      if (timeoutMs >= 0) {
-        timeoutMs -= slice;
-        if (timeoutMs <= 0) return 0;
-      }
-      continue;
+    if (next_ < keys_.size()) {
+      int c = static_cast<unsigned char>(keys_[next_++]);
+      if (c == 0x1B && SkipEscapeSequence()) continue;
+      return c;
     }
-    unsigned char c;
-    ssize_t n = read(fd_, &c, 1);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) {
-      gone_ = true;
-      return -1;
-    }
-    if (afterCr_ && (c == '\n' || c == '\0')) {
-      afterCr_ = false;
-      continue;
-    }
-    if (telnet_ && c == 0xFF && SkipTelnetCommand()) continue;
-    afterCr_ = c == '\r';
-    if (c == 0x1B && SkipEscapeSequence()) continue;
-    return c;
+    long now = NowMs();
+    if (int limit = LimitReached(now)) return limit;
+    if (until >= 0 && now >= until) return 0;
+    // The wait ends at the time asked, at a limit, or after a slice in
+    // which a hang-up signal just before the poll would be missed.
+    long wait = 200;
+    if (until >= 0 && until - now < wait) wait = until - now;
+    if (endAtMs_ >= 0 && endAtMs_ - now < wait) wait = endAtMs_ - now;
+    if (idleMs_ > 0 && heardMs_ + idleMs_ - now < wait) wait = heardMs_ + idleMs_ - now;
+    pollfd p{fd_, POLLIN, 0};
+    int ready = poll(&p, 1, static_cast<int>(wait < 0 ? 0 : wait));
+    if (ready < 0 && errno != EINTR) gone_ = true;
+    if (ready == 1) ReadAvailable();
   }
 }
 
@@ -178,6 +222,6 @@ bool TerminalInput::SkipEscapeSequence() {
     }
     return true;
   }
-  if (c >= 0) pending_ = c;
+  if (c >= 0) --next_;  // the key behind a lone ESC is read next
   return false;
 }

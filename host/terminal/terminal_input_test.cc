@@ -84,7 +84,7 @@ TEST(TerminalInput, TelnetCommandsOnASocketAreNoKeys) {
       "\xFF\xF1"                              // IAC NOP
       "c"s;
   ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  TerminalInput input(fds[0]);
+  TerminalInput input(fds[0], fds[0], true);
   std::vector<int> keys;
   for (int key; (key = input.ReadKey(100)) > 0;) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<int>{'a', 'b', 0xFF, 'c'}));

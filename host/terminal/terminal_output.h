@@ -37,6 +37,8 @@ class TerminalOutput {
     buffer_.clear();
   }
   int fd() const { return fd_; }
+  // Whether the connection speaks telnet (by default: when it is a socket).
+  void SetTelnet(bool telnet) { telnet_ = telnet; }
   size_t pending() const { return buffer_.size(); }
 
  private:
