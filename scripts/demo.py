@@ -14,38 +14,18 @@ import os
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from upsieve_bbs import SOURCE, Bbs, demo_uploads, find_built  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests"))
+import upsieve_bbs  # noqa: E402
+from upsieve_bbs import SOURCE, Bbs, Caller, demo_uploads, find_built  # noqa: E402
 
 CALLER = "Demo Caller"
 
-# What the demo caller answers, by the prompt that asks.
-ANSWERS = [
-    ("Press Any Key", " "),
-    ("Drueck ein Taste", " "),
-    ("Your Choice : ", "Z"),
-    ("Deine Wahl : ", "Z"),
-    ("enter the filenames ? ", "n"),
-    ("Dateinamen eingeben ? ", "n"),
-    ("upload now ? ", "y"),
-    ("Upload zu starten ? ", "y"),
-    ("after upload Check ? ", "n"),
-    ("nach Upload Check ? ", "n"),
-    ("on an empty line", "A description typed by the demo caller\r\r"),
-    ("in einer leeren Zeile drueckst", "Eine Beschreibung vom Demo-Anrufer\r\r"),
+# What the demo caller answers in either edition, with descriptions of his own.
+ANSWERS = upsieve_bbs.ANSWERS[:-1] + upsieve_bbs.ANSWERS_DE[:-1] + [
+    (upsieve_bbs.DESCRIPTION[0], "A description typed by the demo caller\r\r"),
+    (upsieve_bbs.ANSWERS_DE[-1][0], "Eine Beschreibung vom Demo-Anrufer\r\r"),
 ]
-
-
-def answer(child):
-    """Plays the caller: every prompt of a local check gets its answer."""
-    import pexpect
-
-    patterns = [p for p, _ in ANSWERS] + [pexpect.EOF]
-    while True:
-        i = child.expect_exact(patterns, timeout=120)
-        if i == len(ANSWERS):
-            return
-        child.send(ANSWERS[i][1])
 
 
 def show(title, lines):
@@ -67,9 +47,9 @@ def summary(bbs, build, uploads):
     log = bbs.read("PB/UPLOAD.LOG", b"")
     show("UPLOAD.LOG", log.decode("cp437").splitlines())
     for area in ("1", "2"):
-        out = bbs.bbshost(build, "messages", area)
+        out = bbs.bbshost("messages", area)
         show("messages in area " + area, (out.stdout + out.stderr).splitlines())
-    out = bbs.bbshost(build, "users")
+    out = bbs.bbshost("users")
     show("user base", (out.stdout + out.stderr).splitlines())
     show("where the rest is", [
         "demo BBS:        " + bbs.root,
@@ -101,22 +81,18 @@ def main():
         module = find_built(build, "upsieve_%s.so" % args.edition)
     except FileNotFoundError as e:
         sys.exit("demo: %s" % e)
-    bbs = Bbs(os.path.join(build, "demo"), two_passes=args.two_passes)
+    bbs = Bbs(os.path.join(build, "demo"), two_passes=args.two_passes, build=build)
     uploads = demo_uploads(bbs, os.path.join(build, "demo", "work"))
     charset = "cp437" if args.unattended else terminal_charset()
-    bbs.write_settings(build, pause=0 if args.unattended else 0.5, charset=charset)
+    bbs.write_settings(pause=0 if args.unattended else 0.5, charset=charset)
     command = [bbshost, "--config", bbs.config, "--local", "--user", CALLER, module]
     print("demo: " + " ".join(command))
     if args.unattended:
-        import pexpect
-
-        child = pexpect.spawn(command[0], command[1:], dimensions=(25, 80),
-                              encoding="cp437", codec_errors="replace")
+        caller = Caller(bbs, module, ["--local", "--user", CALLER], keep_screen=False)
+        status = caller.play(ANSWERS, timeout=120)
         screen = os.path.join(bbs.root, "screen.log")
-        child.logfile_read = open(screen, "w", encoding="cp437", errors="replace")
-        answer(child)
-        child.close()
-        status = child.exitstatus
+        with open(screen, "w", encoding="cp437", errors="replace") as f:
+            f.write(caller.shown())
         print("demo: what the caller saw is in " + screen)
     else:
         status = subprocess.call(command)

@@ -15,26 +15,11 @@ import subprocess
 import sys
 import tempfile
 
-import pexpect
-import pyte
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from upsieve_bbs import SOURCE, Bbs, find_built, make_zip  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests"))
+from upsieve_bbs import ANSWERS, SOURCE, Bbs, local, make_zip  # noqa: E402
 
 COLOURS = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
-
-
-class RecordingScreen(pyte.Screen):
-    """Keeps what was on the screen each time the host clears it."""
-
-    def __init__(self):
-        super().__init__(80, 25)
-        self.snapshots = []
-
-    def erase_in_display(self, how=0, *args, **kwargs):
-        if how == 2:
-            self.snapshots.append([[self.buffer[y][x] for x in range(80)] for y in range(25)])
-        super().erase_in_display(how, *args, **kwargs)
 
 
 def ansi(rows):
@@ -49,7 +34,7 @@ def ansi(rows):
             if look != last:
                 out += b"\x1b[0;%s%d;%dm" % (b"1;" if cell.bold else b"", 30 + fg, 40 + bg)
                 last = look
-            out += cell.data.encode("cp437", "replace")
+            out += cell.char.encode("cp437", "replace")
         out += b"\x1b[0m\r\n"
     return bytes(out)
 
@@ -57,38 +42,18 @@ def ansi(rows):
 def capture(build):
     """The status screen of GOODZIP.ZIP once all its bars are drawn."""
     root = tempfile.mkdtemp(prefix="upsieve-picture-")
-    bbs = Bbs(os.path.join(root, "bbs"), sysop="Demo Sysop")
+    bbs = Bbs(os.path.join(root, "bbs"), sysop="Demo Sysop", build=build)
     make_zip(os.path.join(bbs.upload_dir(), "GOODZIP.ZIP"),
              [("README.TXT", "A sound archive with its own description.\n"),
               ("FILE_ID.DIZ", "GOODZIP 1.0 - a well-made upload\r\n"
                               "  described by its own FILE_ID.DIZ\r\n"
                               "  and checked by UPSIEVE\r\n")])
-    bbs.write_settings(build, pause=0, charset="utf8")
-    screen = RecordingScreen()
-    stream = pyte.ByteStream(screen)
-
-    class Feed:
-        def write(self, data):
-            stream.feed(data)
-
-        def flush(self):
-            pass
-
-    child = pexpect.spawn(find_built(build, "host/terminal/bbshost"),
-                          ["--config", bbs.config, "--local", "--user", "Demo Caller",
-                           find_built(build, "upsieve_en.so")], dimensions=(25, 80), timeout=60)
-    child.logfile_read = Feed()
-    for prompt, keys in (("Press Any Key", " "), ("Your Choice : ", "Z"),
-                         ("enter the filenames ? ", "n"), ("upload now ? ", "y"),
-                         ("after upload Check ? ", "n")):
-        child.expect_exact(prompt)
-        child.send(keys)
-    child.expect(pexpect.EOF)
-    child.close()
-    for rows in reversed(screen.snapshots):
-        text = ["".join(c.data for c in row) for row in rows]
-        if "UP-SIEVE v2.10" in text[1] and "GOODZIP.ZIP" in text[5]:
-            return rows[:23]
+    bbs.write_settings(pause=0, charset="utf8")
+    caller = local(bbs, name="Demo Caller", timeout=60)
+    caller.play(ANSWERS, timeout=60)
+    for snapshot in reversed(caller.terminal.screen.snapshots):
+        if "UP-SIEVE v2.10" in snapshot.row(2) and "GOODZIP.ZIP" in snapshot.row(6):
+            return snapshot.cells[:23]
     sys.exit("status_picture: the run showed no status screen")
 
 

@@ -3,7 +3,8 @@ received and the busy marker stay, and the same caller's next call offers
 the recovery menu, where T checks what came and C goes on uploading."""
 import os
 
-from conftest import BUILD, noise, outgoing, remote
+from upsieve_bbs import (BANNER, HANG_UP, NAMES, NO_HANG_UP, NO_NAMES, PROTOCOL, START, noise,
+                         outgoing, remote)
 
 
 def drop_in_the_second_file(bbs, tmp_path):
@@ -15,15 +16,12 @@ def drop_in_the_second_file(bbs, tmp_path):
     ])
     first = remote(bbs)
     first.answers([
-        ("Press Any Key", " "),
-        ("Your Choice : ", "Z"),
-        ("enter the filenames ? ", "y"),
+        BANNER, PROTOCOL, NAMES,
         ("File Name : ", "ALPHA.ZIP\r"),
         ("enclosed in the archive", "Described before the line dropped\r"),
         ("\n", "\r"),
         ("File Name : ", "\r"),
-        ("upload now ? ", "y"),
-        ("after upload Check ? ", "y"),
+        START, HANG_UP,
     ])
     first.expect("OK, let's go...")
     first.send_and_drop(directory, ["ALPHA.ZIP", "HUGE.ZIP"],
@@ -68,7 +66,7 @@ def test_dropped_line_then_check_only(bbs, tmp_path):
         b" +[Uploader : Joe Caller]\r\n")
     assert bbs.read("PB/SIV_BUSY.1") is None
     assert bbs.listing("UPLOAD.1") == []
-    users = bbs.bbshost(BUILD, "users").stdout
+    users = bbs.bbshost("users").stdout
     assert [line.split()[4] for line in users.splitlines() if line.startswith("Joe")] == ["1"]
 
 
@@ -83,8 +81,7 @@ def test_dropped_line_then_continue(bbs, tmp_path):
     # No banner: the protocol menu comes first.
     shown = second.terminal.raw.decode("latin-1")
     assert "Press Any Key" not in shown[shown.index("Your last upload"):]
-    second.answers([("Your Choice : ", "Z"), ("enter the filenames ? ", "n"),
-                    ("upload now ? ", "y"), ("after upload Check ? ", "n")])
+    second.answers([PROTOCOL, NO_NAMES, START, NO_HANG_UP])
     second.expect("OK, let's go...")
     second.send_files(directory, ["BRAVO.ZIP"])
     # The description given before the break went with that call.

@@ -3,8 +3,7 @@ the logs, and every screen still 79 columns wide."""
 import os
 import re
 
-from conftest import (BUILD, MONTHS_DE, local, log_stamp_pattern, this_month)
-from upsieve_bbs import make_zip
+from upsieve_bbs import ANSWERS_DE, MONTHS_DE, local, log_stamp_pattern, make_zip, this_month
 
 BOXES = "\u250c\u2510\u2514\u2518\u251c\u2524\u2502"
 
@@ -12,14 +11,7 @@ BOXES = "\u250c\u2510\u2514\u2518\u251c\u2524\u2502"
 def test_german_screens_logs_and_messages(bbs):
     make_zip(os.path.join(bbs.upload_dir(), "GUTES.ZIP"), [("GUTES.TXT", "Ein gutes Archiv.\n")])
     caller = local(bbs, edition="de")
-    caller.answers([
-        ("Drueck ein Taste", " "),
-        ("Deine Wahl : ", "Z"),
-        ("Willst Du die Dateinamen eingeben ? ", "n"),
-        ("Alles klar bei Dir um den Upload zu starten ? ", "j"),
-        ("Verbindung beenden nach Upload Check ? ", "n"),
-        ("in einer leeren Zeile drueckst", "Ein getestetes Archiv\r\r"),
-    ])
+    caller.answers(ANSWERS_DE)
     assert caller.finish() == 0
 
     for texts in (["SIV v2.10  PROBoard Upload Checker", "Drueck ein Taste"],
@@ -47,7 +39,7 @@ def test_german_screens_logs_and_messages(bbs):
     assert all("-%s-" % month in line for line in debug_log)
     assert bbs.read("FILES/NEW/FILES.BBS") == bbs.files_bbs_before + (
         b"GUTES.ZIP    [00] Ein getestetes Archiv\r\n +[Uploader : Joe Caller]\r\n")
-    thanks = bbs.bbshost(BUILD, "messages", "2", "1").stdout.splitlines()
+    thanks = bbs.bbshost("messages", "2", "1").stdout.splitlines()
     assert thanks[4] == "Subject: Danke fuer den Upload"
     assert thanks[6:11] == ["Hallo Joe Caller, ", "",
                             "Habe Dein Upload von GUTES.ZIP gerne entgegengenommen :-))", "",

@@ -5,9 +5,8 @@ import os
 
 import pytest
 
-from conftest import BUILD, local, new_bbs
-from test_remote_upload import looks
-from upsieve_bbs import SECOND_SIGNATURE, SIGNATURE, make_zip
+from upsieve_bbs import (BANNER, NO_HANG_UP, NO_NAMES, PROTOCOL, SECOND_SIGNATURE, SIGNATURE, START,
+                         local, looks, make_zip, new_bbs)
 
 BAR = "\u25a0" * 31
 RED, GREEN, AS_DRAWN = 0x7C, 0x7A, 0x72
@@ -72,9 +71,7 @@ def make_upload(bbs, case):
 
 def start_local_check(bbs):
     caller = local(bbs)
-    caller.answers([("Press Any Key", " "), ("Your Choice : ", "Z"),
-                    ("enter the filenames ? ", "n"), ("upload now ? ", "y"),
-                    ("after upload Check ? ", "n")])
+    caller.answers([BANNER, PROTOCOL, NO_NAMES, START, NO_HANG_UP])
     return caller
 
 
@@ -114,7 +111,7 @@ def test_rejected_upload(tmp_path, case):
     for line in case.get("log", []):
         assert line in log
     for area in ("1", "2"):
-        assert bbs.bbshost(BUILD, "messages", area).stdout.splitlines()[-1].startswith("0 message")
+        assert bbs.bbshost("messages", area).stdout.splitlines()[-1].startswith("0 message")
 
 
 def test_unchecked_file_is_filed_as_it_came(bbs):

@@ -6,8 +6,8 @@ import subprocess
 
 import pytest
 
-from conftest import (BUILD, CALLER, MONTHS_EN, log_stamp_pattern, new_bbs, noise, outgoing,
-                      remote, this_month)
+from upsieve_bbs import (BANNER, CALLER, MONTHS_EN, NAMES, NO_HANG_UP, PROTOCOL, START,
+                         log_stamp_pattern, looks, new_bbs, noise, outgoing, remote, this_month)
 from nntp_reader import Nntp, free_port
 
 ALPHA = [("ALPHA.DOC", noise(3000, 1)), ("ALPHA.TXT", "The alpha tool.\n")]
@@ -18,9 +18,7 @@ def pre_enter_and_start(caller):
     """Banner, protocol Z, two names with descriptions and a dupe, start yes,
     terminate no."""
     caller.answers([
-        ("Press Any Key", " "),
-        ("Your Choice : ", "Z"),
-        ("enter the filenames ? ", "y"),
+        BANNER, PROTOCOL, NAMES,
         ("File Name : ", "alpha.zip\r"),
         ("enclosed in the archive", "Alpha, the first tool\r"),
         ("\n", " with a second line\r"),
@@ -31,8 +29,7 @@ def pre_enter_and_start(caller):
         ("enclosed in the archive", "Bravo in one line\r"),
         ("\n", "\r"),
         ("File Name : ", "\r"),
-        ("upload now ? ", "y"),
-        ("after upload Check ? ", "n"),
+        START, NO_HANG_UP,
     ])
     caller.expect("OK, let's go...")
 
@@ -80,7 +77,7 @@ def test_files_are_listed_indexed_and_logged(run):
 
 def test_caller_counters_grow_in_the_user_base(run):
     bbs, caller, sizes = run
-    users = bbs.bbshost(BUILD, "users")
+    users = bbs.bbshost("users")
     assert users.returncode == 0, users.stderr
     row = next(line for line in users.stdout.splitlines() if line.startswith(CALLER))
     kb = sizes["ALPHA.ZIP"] // 1024 + sizes["BRAVO.ZIP"] // 1024
@@ -88,7 +85,7 @@ def test_caller_counters_grow_in_the_user_base(run):
 
 
 def read_message(bbs, area, number):
-    out = bbs.bbshost(BUILD, "messages", str(area), str(number))
+    out = bbs.bbshost("messages", str(area), str(number))
     assert out.returncode == 0, out.stderr
     return out.stdout.splitlines()
 
@@ -97,7 +94,7 @@ def test_sysop_and_caller_get_their_messages(run):
     bbs = run[0]
     stamp = log_stamp_pattern(MONTHS_EN)
     for area, count in ((1, 2), (2, 2)):
-        listing = bbs.bbshost(BUILD, "messages", str(area)).stdout.splitlines()
+        listing = bbs.bbshost("messages", str(area)).stdout.splitlines()
         assert listing[-1] == "%d message(s) in area %d" % (count, area)
     for number, name in ((1, "ALPHA.ZIP"), (2, "BRAVO.ZIP")):
         sysop = read_message(bbs, 1, number)
@@ -176,15 +173,6 @@ STATUS_RUNS = [
     (2, 21, "\u250c", 0x7F), (4, 21, "Result :", 0x78), (78, 21, "\u2510", 0x78),
     (2, 23, "\u2514", 0x7F), (78, 23, "\u2518", 0x78),
 ]
-ANSI = ["black", "blue", "green", "cyan", "red", "magenta", "brown", "white"]
-
-
-def looks(attribute):
-    """The colours pyte shows for a PC attribute: the PC colour order, and
-    bright foreground as bold."""
-    return ANSI[attribute & 7], ANSI[(attribute >> 4) & 7], bool(attribute & 8)
-
-
 def test_status_screen_rows_in_the_emulator(run):
     bbs, caller, sizes = run
     screen = caller.screens("UP-SIEVE v2.10", "ALPHA.ZIP", "Result :")[-1]

@@ -2,7 +2,7 @@
 the countdown runs out, and the caller's line is hung up."""
 import os
 
-from conftest import outgoing, remote
+from upsieve_bbs import BANNER, HANG_UP, NAMES, PROTOCOL, START, outgoing, remote
 
 
 def test_countdown_then_hang_up(bbs, tmp_path):
@@ -11,15 +11,12 @@ def test_countdown_then_hang_up(bbs, tmp_path):
         f.write(b"PK\x03\x04 this is no archive at all")
     caller = remote(bbs)
     caller.answers([
-        ("Press Any Key", " "),
-        ("Your Choice : ", "Z"),
-        ("enter the filenames ? ", "y"),
+        BANNER, PROTOCOL, NAMES,
         ("File Name : ", "ALPHA.ZIP\r"),
         ("enclosed in the archive", "Alpha before the hang-up\r"),
         ("\n", "\r"),
         ("File Name : ", "\r"),
-        ("upload now ? ", "y"),
-        ("after upload Check ? ", "y"),
+        START, HANG_UP,
     ])
     caller.expect("OK, let's go...")
     caller.send_files(directory, ["ALPHA.ZIP", "BROKEN.ZIP"])

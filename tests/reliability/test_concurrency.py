@@ -5,7 +5,7 @@ import os
 import random
 import re
 
-from conftest import bbs, make_zip, pytestmark, run_nodes, user_counters  # noqa: F401
+from upsieve_bbs import make_zip, run_nodes
 
 NODES = 8
 PER_NODE = 25
@@ -110,7 +110,7 @@ def test_eight_nodes_check_200_uploads_into_shared_files(bbs):
     assert logged == expected
 
     # The user base: each caller's uploads and kilobytes from all four nodes.
-    counters = user_counters(bbs)
+    counters = bbs.user_counters()
     for parity, caller in enumerate(CALLERS):
         mine = [n for n in expected if int(n[1]) % 2 == parity]
         assert counters[caller] == (len(mine), sum(sizes[n] // 1024 for n in mine)), caller

@@ -7,13 +7,9 @@ import os
 import random
 import signal
 import struct
-import threading
 import time
 
-import pexpect
-
-from conftest import (ANSWERS, Bbs, BUILD, make_zip, play_caller, pytestmark,  # noqa: F401
-                      spawn_node)
+from upsieve_bbs import ANSWERS, Bbs, DESCRIPTION, local, make_zip
 
 TRIALS = 200
 BOARDS = 4  # trials run on this many boards at once
@@ -42,22 +38,13 @@ def with_added(old, name):
 
 
 def new_board(root):
-    board = Bbs(root, sysop="Test Sysop")
-    board.write_settings(BUILD, pause=0, charset="cp437")
+    board = Bbs(root, sysop="Test Sysop", charset="cp437")
+    board.write_settings()
     return board
 
 
-def drain(child):
-    """Reads the caller's screen until the end, so the node never blocks on it."""
-    def read():
-        try:
-            while True:
-                child.read_nonblocking(65536, timeout=60)
-        except (pexpect.EOF, pexpect.TIMEOUT, OSError, ValueError):
-            pass
-    thread = threading.Thread(target=read, daemon=True)
-    thread.start()
-    return thread
+def node(board, user, timeout=120):
+    return local(board, name=user, node=1, timeout=timeout, keep_screen=False)
 
 
 def start_filing(board, name, old):
@@ -68,14 +55,10 @@ def start_filing(board, name, old):
     with open(os.path.join(board.upload_dir(1), name), "w") as f:
         f.write("plain text, filed unchecked\r\n")
     inode = os.stat(board.path("PB/FILESIDX.PB")).st_ino
-    child = spawn_node(board, 1, "Kim Killed", timeout=60)
+    child = node(board, "Kim Killed", timeout=60)
     child.index_inode = inode
-    for prompt, key in ANSWERS[:5]:
-        child.expect_exact(prompt)
-        child.send(key)
-    child.expect_exact("on an empty line")
-    child.send("Filed unchecked\r\r")
-    return child, drain(child)
+    child.answers(ANSWERS[:5] + [(DESCRIPTION[0], "Filed unchecked\r\r")])
+    return child, child.drain()
 
 
 def wait_for_copy(board, child, seconds=30):
@@ -178,8 +161,7 @@ def test_index_is_old_or_new_whenever_a_node_dies(tmp_path):
             f.write(old)
         with open(os.path.join(board.upload_dir(1), "LATER.TXT"), "w") as f:
             f.write("after the kills\r\n")
-        status = play_caller(spawn_node(board, 1, "Kim Killed"),
-                             ANSWERS[:5] + [("on an empty line", "Later\r\r")])
+        status = node(board, "Kim Killed").play(ANSWERS[:5] + [(DESCRIPTION[0], "Later\r\r")])
         assert status == 0
         with open(board.path("PB/FILESIDX.PB"), "rb") as f:
             assert f.read() == with_added(old, "LATER.TXT")
@@ -193,12 +175,8 @@ def test_node_killed_in_a_check_is_recovered_by_checking_what_was_received(tmp_p
                  [("FILE_ID.DIZ", "Killed-run upload %d\r\n" % i), ("DATA.TXT", "x" * 3000)])
     log = board.path("PB/UPLOAD.LOG")
 
-    child = spawn_node(board, 1, "Rita Recovered")
-    child.expect_exact(ANSWERS[0][0])
-    child.send(" ")
-    for prompt, key in ANSWERS[1:5]:
-        child.expect_exact(prompt)
-        child.send(key)
+    child = node(board, "Rita Recovered")
+    child.answers(ANSWERS[:5])
     end = time.time() + 60
     while time.time() < end:
         if os.path.exists(log) and open(log, "rb").read().count(b"\n") >= 2:
@@ -211,11 +189,10 @@ def test_node_killed_in_a_check_is_recovered_by_checking_what_was_received(tmp_p
     assert left, "the node finished before the kill"
 
     # The caller's next run offers recovery; T checks what was received.
-    child = spawn_node(board, 1, "Rita Recovered")
-    child.expect_exact("Your last upload is incomplete")
-    child.expect_exact("Your Choice : ")
-    child.send("T")
-    status = play_caller(child)
+    child = node(board, "Rita Recovered")
+    child.expect("Your last upload is incomplete")
+    child.answer("Your Choice : ", "T")
+    status = child.play()
     assert status == 0
     assert not os.path.exists(board.path("PB/SIV_BUSY.1"))
     assert os.listdir(board.upload_dir(1)) == []

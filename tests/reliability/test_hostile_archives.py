@@ -7,8 +7,7 @@ import os
 import stat
 import zipfile
 
-from conftest import (add_settings, bbs, configured_programs, programs_run,  # noqa: F401
-                      pytestmark, run_node, write)
+from upsieve_bbs import run_node, write
 from hostile_archives import tar_of, zip_bomb, zip_of
 
 SECRET = b"CANARY-SECRET-do-not-read-4C1D"
@@ -118,7 +117,7 @@ def test_hostile_archives_touch_nothing_outside(bbs, tmp_path):
     make_canary(inside)
     with open(bbs.path("UPSIEVE/UPSIEVE.CFG"), "a") as f:
         f.write(TAR_PACKER)
-    add_settings(bbs, "[limits]\nprogram_seconds = 5")
+    bbs.add_settings("[limits]\nprogram_seconds = 5")
     cases = uploads(bbs.upload_dir(1), canary, str(tmp_path / "work"))
     before = {root: snapshot(root) for root in (canary, inside)}
     c_before = sorted(os.listdir(bbs.c))
@@ -137,7 +136,7 @@ def test_hostile_archives_touch_nothing_outside(bbs, tmp_path):
     for place in (bbs.root, str(tmp_path)):
         found = glob.glob(os.path.join(place, "**", "PWNED*"), recursive=True)
         assert found == [], found
-    assert set(programs_run(bbs)) <= configured_programs(bbs)
+    assert set(bbs.programs_run()) <= bbs.configured_programs()
 
     # Every upload ended filed or rejected. The test directory may keep what a
     # repack stopped by the time limit left (the next check clears it), but

@@ -5,7 +5,7 @@ import glob
 import os
 import re
 
-from conftest import bbs, make_zip, programs_run, configured_programs, pytestmark, run_node  # noqa: F401
+from upsieve_bbs import make_zip, run_node
 
 # Each name, when a shell saw it, would make a file named PWNED... somewhere.
 HOSTILE = [
@@ -77,7 +77,7 @@ def test_hostile_received_names_are_checked_under_83_names(bbs, tmp_path):
     for place in (bbs.root, str(tmp_path), cwd):
         found = glob.glob(os.path.join(place, "**", "PWNED*"), recursive=True)
         assert [f for f in found if os.path.basename(f) in made] == [], place
-    assert set(programs_run(bbs)) <= configured_programs(bbs)
+    assert set(bbs.programs_run()) <= bbs.configured_programs()
 
     # Every upload checked and filed once, under a valid 8.3 name; a dot
     # file is hidden and left alone where it is.

@@ -8,25 +8,26 @@ import time
 
 import pexpect
 
-from conftest import BBSHOST, TEST_MODULE, hexed, read_to_end, row_text, screen_of, wait_for
+from upsieve_bbs import (BBSHOST, TEST_MODULE, hexed, read_to_end, row_text, screen_of,
+                         send_with_sz, spawn_test_module, wait_for)
 
 
 def test_caller_and_environment_reach_the_module(bbs, tmp_path):
     drop = tmp_path / "DOOR32.SYS"
     drop.write_bytes(b"2\r\n7\r\n57600\r\nOur BBS\r\n3\r\nJane Doe\r\nJD\r\n50\r\n30\r\n1\r\n4\r\n")
-    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--dropfile", str(drop),
                                     TEST_MODULE, "whoami"], timeout=20)
     data = read_to_end(child)
     assert b"[USER=Jane Doe|JD|0|0|57600|Sysop Name|C:\\PB\\]" in data
     assert b"[ENV=4|C:\\PB]" in data
-    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--dropfile", str(drop),
                                     "--node", "1", TEST_MODULE, "whoami"], timeout=20)
     assert b"[ENV=1|C:\\PB]" in read_to_end(child)
-    child = bbs.spawn(["whoami"], extra=["--node", "2", "--alias", "Joey"])
+    child = spawn_test_module(bbs, ["whoami"], extra=["--node", "2", "--alias", "Joey"])
     assert b"[USER=Joe Caller|Joey|0|0|0|Sysop Name|C:\\PB\\][ENV=2|C:\\PB]" in read_to_end(child)
     # An empty variable counts as not set, as on DOS: the host sets it.
     env = dict(os.environ, PBNODE="", PROBOARD="")
-    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile", str(drop),
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--dropfile", str(drop),
                                     TEST_MODULE, "whoami"], timeout=20, env=env)
     assert b"[ENV=4|C:\\PB]" in read_to_end(child)
 
@@ -59,7 +60,7 @@ def test_door_sys_and_dorinfo_callers_are_served(bbs, tmp_path):
 
 def test_two_runs_add_up_the_counters(bbs):
     for _ in range(2):
-        child = bbs.spawn(["upload:2:150"])
+        child = spawn_test_module(bbs, ["upload:2:150"])
         read_to_end(child)
         assert child.exitstatus == 0
     listing = bbs.bbshost("users")
@@ -69,9 +70,9 @@ def test_two_runs_add_up_the_counters(bbs):
 
 
 def test_programs_get_the_connection_only_inside_a_transfer(bbs):
-    settings = bbs.settings(programs='SHOW = "echo"\nREAD3 = "head -c 3"')
+    settings = bbs.write_settings(programs='SHOW = "echo"\nREAD3 = "head -c 3"')
     # Outside the transfer READ3 reads nothing of the caller's (and does not wait).
-    child = bbs.spawn(["run:*Q*Z*X SHOW not-on-screen", "run:*Q*Z*X READ3", "pre",
+    child = spawn_test_module(bbs, ["run:*Q*Z*X SHOW not-on-screen", "run:*Q*Z*X READ3", "pre",
                        "run:*Q*Z*X READ3", "post", "run:*Q*Z*X SHOW.EXE also-not"],
                       settings=settings, extra=("--baud", "38400"))
     child.expect_exact("[RESULT=0][RESULT=0]")
@@ -86,20 +87,21 @@ def test_programs_get_the_connection_only_inside_a_transfer(bbs):
 def test_a_local_callers_transfer_hands_over_no_line(bbs):
     # The module runs no protocol for a local caller and never ends that
     # transfer: the programs after it must stay off the screen all the same.
-    settings = bbs.settings(programs='SHOW = "echo"')
-    data = read_to_end(bbs.spawn(["pre", "run:*Q*Z*X SHOW not-on-screen"], settings=settings))
+    settings = bbs.write_settings(programs='SHOW = "echo"')
+    data = read_to_end(spawn_test_module(bbs, ["pre", "run:*Q*Z*X SHOW not-on-screen"],
+                                         settings=settings))
     assert b"not-on-screen" not in data and b"[RESULT=0]" in data
     assert "not-on-screen" in bbs.read_log()
 
 
 def test_unknown_program_gives_a_non_zero_result(bbs):
-    data = read_to_end(bbs.spawn(["run:*Q*Z*X NOSUCH.EXE A B"]))
+    data = read_to_end(spawn_test_module(bbs, ["run:*Q*Z*X NOSUCH.EXE A B"]))
     assert b"[RESULT=127]" in data
 
 
 def test_function_9_hangs_up_the_pty(bbs, tmp_path):
     marker = tmp_path / "after"
-    child = bbs.spawn(["hangup", "sleep:5000", f"marker:{marker}"])
+    child = spawn_test_module(bbs, ["hangup", "sleep:5000", f"marker:{marker}"])
     try:
         while True:
             child.read_nonblocking(4096, timeout=10)
@@ -114,7 +116,7 @@ def test_function_9_hangs_up_the_pty(bbs, tmp_path):
 
 def test_hang_up_ends_the_run_and_keeps_the_counters(bbs, tmp_path):
     marker = tmp_path / "after"
-    child = bbs.spawn(["upload:1:20", "line:10:0", f"marker:{marker}"], ready=True)
+    child = spawn_test_module(bbs, ["upload:1:20", "line:10:0", f"marker:{marker}"], ready=True)
     child.send("ab")
     child.expect_exact("ab")
     child.close(force=False)  # the caller's side of the pty goes away
@@ -127,7 +129,7 @@ def test_hang_up_ends_the_run_and_keeps_the_counters(bbs, tmp_path):
 
 def test_hang_up_signal_ends_the_run(bbs, tmp_path):
     marker = tmp_path / "after"
-    child = bbs.spawn(["line:10:0", f"marker:{marker}"], ready=True)
+    child = spawn_test_module(bbs, ["line:10:0", f"marker:{marker}"], ready=True)
     os.kill(child.pid, signal.SIGHUP)
     child.expect(pexpect.EOF)
     child.close()
@@ -137,7 +139,7 @@ def test_hang_up_signal_ends_the_run(bbs, tmp_path):
 
 
 def test_the_terminal_mode_is_restored_on_every_way_out(bbs):
-    child = bbs.spawn(["line:10:0"], ready=True)
+    child = spawn_test_module(bbs, ["line:10:0"], ready=True)
     assert not child.getecho()  # raw: bbshost echoes itself
     child.send("x\r")
     child.expect_exact("[DONE]")
@@ -148,7 +150,7 @@ def test_the_terminal_mode_is_restored_on_every_way_out(bbs):
     cases = [("returned", [], None), ("crashed", ["crash"], None),
              ("terminated", ["line:10:0"], signal.SIGTERM)]
     for name, actions, sig in cases:
-        args = " ".join(f"'{a}'" for a in ["--config", bbs.settings(), "--local", "--user", "Joe",
+        args = " ".join(f"'{a}'" for a in ["--config", bbs.config, "--local", "--user", "Joe",
                                             TEST_MODULE, hexed(">"), *actions])
         # (A job in the background reads /dev/null unless told otherwise.)
         shell = pexpect.spawn("/bin/sh", ["-c", f"stty sane; exec 3<&0; {BBSHOST} {args} <&3 & "
@@ -169,11 +171,11 @@ def test_errors_give_a_one_line_reason_and_non_zero_status(bbs, tmp_path):
     bad.write_text("[drives]\n")
     cases = [
         (["--config", str(bad), "--local", "--user", "X", TEST_MODULE], "[drives]"),
-        (["--config", bbs.settings(), "--local", "--user", "X", str(tmp_path / "none.so")],
+        (["--config", bbs.config, "--local", "--user", "X", str(tmp_path / "none.so")],
          "cannot load module"),
-        (["--config", bbs.settings(), "--dropfile", str(tmp_path / "NONE.SYS"), TEST_MODULE],
+        (["--config", bbs.config, "--dropfile", str(tmp_path / "NONE.SYS"), TEST_MODULE],
          "drop file"),
-        (["--config", bbs.settings(), "--local", TEST_MODULE], "--user"),
+        (["--config", bbs.config, "--local", TEST_MODULE], "--user"),
     ]
     for args, reason in cases:
         result = __import__("subprocess").run([BBSHOST, *args], capture_output=True, text=True,
@@ -226,7 +228,7 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
     drop.write_text(f"2\n{handle}\n115200\nOur BBS\n1\nJane Doe\nJD\n50\n30\n1\n1\n")
     marker = tmp_path / "after"
     process = subprocess.Popen(
-        [BBSHOST, "--config", bbs.settings(), "--dropfile", str(drop), TEST_MODULE,
+        [BBSHOST, "--config", bbs.config, "--dropfile", str(drop), TEST_MODULE,
          hexed("over the socket"), "hangup", "sleep:5000", f"marker:{marker}"],
         pass_fds=[handle], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     theirs.close()
@@ -241,13 +243,13 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
 
 
 def test_pauses_follow_the_pause_factor_and_end_on_a_hang_up(bbs):
-    settings = bbs.settings(pause=0.5)
+    settings = bbs.write_settings(pause=0.5)
     start = time.time()
-    read_to_end(bbs.spawn(["pause:1000"], settings=settings))
+    read_to_end(spawn_test_module(bbs, ["pause:1000"], settings=settings))
     assert time.time() - start >= 0.5
 
-    child = bbs.spawn(["pause:600000", hexed("after")], settings=bbs.settings(pause=1),
-                      ready=True)
+    child = spawn_test_module(bbs, ["pause:600000", hexed("after")],
+                              settings=bbs.write_settings(pause=1), ready=True)
     os.kill(child.pid, signal.SIGHUP)
     data = read_to_end(child)
     assert b"after" not in data
@@ -255,19 +257,14 @@ def test_pauses_follow_the_pause_factor_and_end_on_a_hang_up(bbs):
 
 
 def test_a_zmodem_upload_runs_over_the_callers_connection(bbs, tmp_path):
-    import subprocess
-
     upload = tmp_path / "TEST.ZIP"
     upload.write_bytes(bytes(range(256)) * 400)
-    settings = bbs.settings(programs='RZ = "rz"')
-    child = bbs.spawn(["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings, ready=True,
-                      extra=("--baud", "38400"))
+    settings = bbs.write_settings(programs='RZ = "rz"')
+    child = spawn_test_module(bbs, ["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings,
+                              ready=True, extra=("--baud", "38400"))
     # The caller's terminal program sends the file over the same line.
-    sender = subprocess.run(["sz", "-b", str(upload)], stdin=child.child_fd,
-                            stdout=child.child_fd, stderr=subprocess.DEVNULL, timeout=60)
-    assert sender.returncode == 0
-    # rz sometimes waits out its own time-out for the sender's last bytes.
-    child.expect_exact("[RESULT=0]", timeout=90)
+    send_with_sz(bbs, child.child_fd, str(tmp_path), ["TEST.ZIP"])
+    child.expect_exact("[RESULT=0]")
     read_to_end(child)
     received = os.path.join(bbs.c, "UPSIEVE", "TEST.ZIP")
     assert open(received, "rb").read() == upload.read_bytes()

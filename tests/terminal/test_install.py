@@ -7,9 +7,7 @@ import subprocess
 import pexpect
 import pytest
 
-from test_module_run import node  # noqa: F401  (the fixture)
-
-BUILD = os.environ.get("UPSIEVE_BUILD_DIR", "")
+from upsieve_bbs import BANNER, BUILD
 
 pytestmark = pytest.mark.skipif(not os.path.isdir(BUILD), reason="no build directory")
 
@@ -38,17 +36,17 @@ def test_everything_lands_in_its_place(prefix):
         assert os.access(share / "adapters" / adapter, os.X_OK), adapter
 
 
-def test_wrappers_start_their_edition(prefix, node):  # noqa: F811
-    for wrapper, text in (("upsieve", "Press Any Key"), ("upsieve-de", "Taste")):
+def test_wrappers_start_their_edition(prefix, node):
+    for wrapper, text in (("upsieve", BANNER[0]), ("upsieve-de", "Taste")):
         child = pexpect.spawn(str(prefix / "bin" / wrapper),
-                              ["--config", node.settings(), "--local", "--user", "Joe Caller"],
+                              ["--config", node.config, "--local", "--user", "Joe Caller"],
                               dimensions=(25, 80), timeout=20)
         child.expect_exact(text)
         child.close(force=False)
         os.remove(os.path.join(node.c, "PB", "SIV_BUSY.1"))
-    env = dict(os.environ, UPSIEVE_CONFIG=node.settings())
+    env = dict(os.environ, UPSIEVE_CONFIG=node.config)
     child = pexpect.spawn(str(prefix / "bin" / "upsieve"), ["--local", "--user", "Joe Caller"],
                           dimensions=(25, 80), timeout=20, env=env)
-    child.expect_exact("Press Any Key")
+    child.expect_exact(BANNER[0])
     child.close(force=False)
     shutil.rmtree(prefix)

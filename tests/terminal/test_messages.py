@@ -5,14 +5,14 @@ import subprocess
 
 import pytest
 
-from conftest import read_to_end
+from upsieve_bbs import read_to_end, spawn_test_module
 from nntp_reader import Nntp, free_port
 
 JAMNNTPD = "/usr/sbin/jamnntpd"
 
 
 def post(bbs, *messages):
-    child = bbs.spawn([f"message:{area}:{to}:{subject}:{body}"
+    child = spawn_test_module(bbs, [f"message:{area}:{to}:{subject}:{body}"
                        for area, to, subject, body in messages])
     data = read_to_end(child)
     assert child.exitstatus == 0 and b"[DONE]" in data
