@@ -7,7 +7,7 @@ import subprocess
 import sys
 import zipfile
 
-from conftest import SOURCE, bbs, pytestmark, run_node, write  # noqa: F401
+from upsieve_bbs import SOURCE, run_node, write
 
 sys.path.insert(0, os.path.join(SOURCE, "tests", "adapters"))
 from rar_archive import rar_of  # noqa: E402

@@ -10,7 +10,7 @@ import tomllib
 
 import pytest
 
-from conftest import BBSHOST
+from upsieve_bbs import BBSHOST
 
 CONTRIB = os.path.join(os.path.dirname(__file__), "..", "..", "contrib")
 UNITS = os.path.join(CONTRIB, "systemd")

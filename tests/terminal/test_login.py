@@ -8,11 +8,11 @@ import time
 
 import pexpect
 
-from conftest import BBSHOST, TEST_MODULE, read_to_end, wait_for
+from upsieve_bbs import BBSHOST, TEST_MODULE, read_to_end, wait_for
 
 
 def add_user(bbs, name, password, *options):
-    return subprocess.run([BBSHOST, "--config", bbs.settings(), "users", "add", name, *options],
+    return subprocess.run([BBSHOST, "--config", bbs.config, "users", "add", name, *options],
                           input=password, capture_output=True, text=True, timeout=60)
 
 
@@ -25,7 +25,7 @@ def stored(bbs, name):
 def log_in(bbs, typed, actions=("whoami",)):
     """A call on a pty with --login: the lines typed at the prompts, then
     everything the caller saw until bbshost ended."""
-    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--login", TEST_MODULE, *actions],
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--login", TEST_MODULE, *actions],
                           timeout=30)
     child.logfile_read = io.BytesIO()
     for prompt, line in typed:
@@ -50,13 +50,13 @@ def test_sysop_adds_callers_and_the_base_keeps_only_hashes(bbs):
         (["users", "passwd", "Nobody"], "pw\n", "Nobody is not in the user base"),
     ]
     for args, password, reason in refused:
-        result = subprocess.run([BBSHOST, "--config", bbs.settings(), *args], input=password,
+        result = subprocess.run([BBSHOST, "--config", bbs.config, *args], input=password,
                                 capture_output=True, text=True, timeout=60)
         assert result.returncode != 0, args
         assert reason in result.stderr and len(result.stderr.splitlines()) == 1, result.stderr
     assert stored(bbs, "Empty Password") is None and stored(bbs, "Bad\tName") is None
 
-    result = subprocess.run([BBSHOST, "--config", bbs.settings(), "users", "passwd", "login user"],
+    result = subprocess.run([BBSHOST, "--config", bbs.config, "users", "passwd", "login user"],
                             input="second secret\r\n", capture_output=True, text=True, timeout=60)
     assert result.returncode == 0, result.stderr
     assert stored(bbs, "Login User")[0] != hash_
@@ -65,7 +65,7 @@ def test_sysop_adds_callers_and_the_base_keeps_only_hashes(bbs):
 
 
 def test_sysops_password_is_read_without_echo_and_asked_twice(bbs):
-    args = ["--config", bbs.settings(), "users", "add", "Tty User"]
+    args = ["--config", bbs.config, "users", "add", "Tty User"]
     child = pexpect.spawn(BBSHOST, args, timeout=30)
     child.expect_exact("New password: ")
     child.sendline("typed secret")
@@ -118,7 +118,7 @@ def test_three_wrong_tries_end_the_call_with_one_log_line(bbs):
 
 def test_a_caller_who_hangs_up_at_the_password_never_reaches_the_module(bbs):
     assert add_user(bbs, "Login User", "right one\n").returncode == 0
-    child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--login", TEST_MODULE, "whoami"],
+    child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--login", TEST_MODULE, "whoami"],
                           timeout=30)
     child.expect_exact("Name: ")
     child.send("Login User\r")
@@ -130,9 +130,8 @@ def test_a_caller_who_hangs_up_at_the_password_never_reaches_the_module(bbs):
 
 
 def test_a_caller_who_does_not_log_in_in_time_is_let_go(bbs):
-    settings = bbs.settings()
-    with open(settings, "a") as f:
-        f.write("\n[login]\nseconds = 2\n")
+    bbs.add_settings("[login]\nseconds = 2")
+    settings = bbs.config
     child = pexpect.spawn(BBSHOST, ["--config", settings, "--login", TEST_MODULE, "whoami"],
                           timeout=30)
     child.expect_exact("Name: ")
