@@ -43,7 +43,7 @@ def test_door_sys_and_dorinfo_callers_are_served(bbs, tmp_path):
              ("DORINFO2.DEF", [], b"[USER=JANE DOE|JANE DOE|0|0|0|", b"[ENV=2|"),
              ("DORINFO2.DEF", ["--node", "5"], b"[USER=JANE DOE|", b"[ENV=5|")]
     for name, extra, user, env in cases:
-        child = pexpect.spawn(BBSHOST, ["--config", bbs.settings(), "--dropfile",
+        child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--dropfile",
                                         str(tmp_path / name), *extra, TEST_MODULE, "whoami"],
                               timeout=20)
         data = read_to_end(child)
@@ -51,7 +51,7 @@ def test_door_sys_and_dorinfo_callers_are_served(bbs, tmp_path):
     door[3] = "node"
     (tmp_path / "DOOR.SYS").write_bytes("".join(l + "\r\n" for l in door).encode())
     result = __import__("subprocess").run(
-        [BBSHOST, "--config", bbs.settings(), "--dropfile", str(tmp_path / "DOOR.SYS"),
+        [BBSHOST, "--config", bbs.config, "--dropfile", str(tmp_path / "DOOR.SYS"),
          TEST_MODULE], capture_output=True, text=True, stdin=__import__("subprocess").DEVNULL)
     assert result.returncode != 0
     assert result.stderr.strip().splitlines() == [
