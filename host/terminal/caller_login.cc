@@ -4,18 +4,11 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <time.h>
 
+#include "host/terminal/connection.h"
 #include "host/terminal/terminal_input.h"
 
 namespace {
-
-long NowMs() {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
 
 // "address port" of a socket's other end; empty for other connections.
 std::string PeerOf(int fd) {
@@ -38,40 +31,34 @@ std::string PeerOf(int fd) {
   return std::string(text) + " port " + std::to_string(port);
 }
 
-// Waits, but not past a hang-up.
-void WaitSeconds(int seconds) {
-  long end = NowMs() + seconds * 1000L;
-  for (long left; !HangupSignalled() && (left = end - NowMs()) > 0;) {
-    long step = left < 200 ? left : 200;
-    timespec sleep{0, step * 1000000L};
-    nanosleep(&sleep, nullptr);
-  }
-}
-
-bool IsSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
 }  // namespace
 
 LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& settings,
                          DropFile& drop, std::string& error) {
   const int seconds = settings.login.seconds;
-  long deadline = NowMs() + seconds * 1000L;
-  bool timeUp = false;
-  LoginIo io{[&]() -> int {
-               host.Flush();
-               long left = deadline - NowMs();
-               int key = left > 0 ? host.input().ReadKey(static_cast<int>(left)) : 0;
-               // 0 is a NUL typed, or the time running out.
-               if (key == 0 && NowMs() >= deadline) {
-                 timeUp = true;
-                 return -1;
-               }
-               return key;
-             },
-             host.output(), WaitSeconds, [&](const std::string& line) { host.Log(line); },
+  long deadline = TerminalInput::NowMs() + seconds * 1000L;
+  bool timeUp = false, idle = false;
+  auto keys = [&]() -> int {
+    host.Flush();
+    long left = deadline - TerminalInput::NowMs();
+    int key = left > 0 ? host.input().ReadKey(static_cast<int>(left)) : 0;
+    // 0 is a NUL typed, or the time running out.
+    if (key == 0 && TerminalInput::NowMs() >= deadline) {
+      timeUp = true;
+      return -1;
+    }
+    if (key == TerminalInput::kIdle) {
+      idle = true;
+      return -1;
+    }
+    return key;
+  };
+  // The connection is served while the caller waits: telnet is answered.
+  auto wait = [&](int waitSeconds) {
+    host.Flush();
+    host.input().Wait(waitSeconds * 1000L);
+  };
+  LoginIo io{keys, host.output(), wait, [&](const std::string& line) { host.Log(line); },
              PeerOf(host.input().fd())};
   LoginRecord caller;
   LoginOutcome outcome = LogIn(io, users, settings.login, caller, error);
@@ -79,6 +66,10 @@ LoginOutcome LogInCaller(TerminalHost& host, UserBase& users, const Settings& se
     host.output().Echo("\nNo login within " + std::to_string(seconds) + " seconds. Goodbye.\n");
     host.Log("login: no login within " + std::to_string(seconds) + " seconds" +
              (io.peer.empty() ? "" : " from " + io.peer));
+  } else if (idle) {
+    host.output().Echo("\nNo key for too long: the call ends.\n");
+    host.Log("login: nothing from the caller for " + std::to_string(settings.idleSeconds) +
+             " seconds" + (io.peer.empty() ? "" : " from " + io.peer));
   } else if (outcome == LoginOutcome::kGone) {
     host.Log("login: the caller hung up" + (io.peer.empty() ? "" : " (" + io.peer + ")"));
   } else if (outcome == LoginOutcome::kFailed) {
