@@ -130,17 +130,24 @@ def test_a_caller_who_hangs_up_at_the_password_never_reaches_the_module(bbs):
 
 
 def test_a_caller_who_does_not_log_in_in_time_is_let_go(bbs):
-    bbs.add_settings("[login]\nseconds = 2")
-    settings = bbs.config
-    child = pexpect.spawn(BBSHOST, ["--config", settings, "--login", TEST_MODULE, "whoami"],
-                          timeout=30)
-    child.expect_exact("Name: ")
-    child.send("Slow")
-    started = time.monotonic()
-    child.expect_exact("No login within 2 seconds. Goodbye.")
-    child.expect(pexpect.EOF)
-    assert time.monotonic() - started < 10
-    child.close()
-    assert child.exitstatus == 0
-    assert "login: no login within 2 seconds" in bbs.read_log()
-    assert "runs" not in bbs.read_log()
+    # The time for the whole login runs out however busy the caller is; a
+    # silent caller meets the idle limit first when it is shorter.
+    cases = [("[login]\nseconds = 2", "Slow", "No login within 2 seconds. Goodbye.",
+              "login: no login within 2 seconds"),
+             ("[login]\nseconds = 60\n[limits]\nidle_seconds = 1", "",
+              "No key for too long: the call ends.", "login: nothing from the caller for 1 seconds")]
+    for settings, typed, shown, logged in cases:
+        bbs.write_settings()
+        bbs.add_settings(settings)
+        child = pexpect.spawn(BBSHOST, ["--config", bbs.config, "--login", TEST_MODULE, "whoami"],
+                              timeout=30)
+        child.expect_exact("Name: ")
+        child.send(typed)
+        started = time.monotonic()
+        child.expect_exact(shown)
+        child.expect(pexpect.EOF)
+        assert time.monotonic() - started < 10
+        child.close()
+        assert child.exitstatus == 0
+        assert logged in bbs.read_log()
+        assert "runs" not in bbs.read_log()
