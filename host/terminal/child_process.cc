@@ -247,7 +247,9 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     close(errorPipe[0]);
   }
   int status = 0;
-  bool waited = WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
+  bool waited = options.waitForChild
+                    ? options.waitForChild(pid, status)
+                    : WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
   timespec ended;
   clock_gettime(CLOCK_MONOTONIC, &ended);
   double ms = (ended.tv_sec - started.tv_sec) * 1e3 + (ended.tv_nsec - started.tv_nsec) / 1e6;

@@ -4,6 +4,9 @@
 // kills the whole group.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,10 @@ struct RunOptions {
   // True when inputFd is the caller's terminal: the child's process group is
   // made its foreground group for the run.
   bool foregroundTerminal = false;
+  // When set, waits for the started child in place of the runner's own wait
+  // (a transfer relays the caller's line meanwhile): false when it could
+  // not be waited for, else its wait status in `status`.
+  std::function<bool(pid_t pid, int& status)> waitForChild;
 };
 
 // Results that are not a program's exit code.

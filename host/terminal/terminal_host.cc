@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "host/terminal/message_store.h"
 #include "host/terminal/program_runner.h"
 #include "host/terminal/screens.h"
+#include "host/terminal/transfer_relay.h"
 
 namespace {
 
@@ -208,8 +210,16 @@ void TerminalHost::MenuFunction(int function, const char* data) {
   options.timeLimitSeconds = settings_.programSeconds;
   options.logFd = logFd_;
   // Only a remote caller's transfer has a line to hand over: for a local
-  // caller the module runs no protocol, and it never ends that transfer.
-  if (inTransfer_ && !hungUp_ && services_.baudRate != 0) {
+  // caller the module runs no protocol, and it never ends that transfer. A
+  // tty is handed over as it is; a socket is relayed.
+  bool transfer = inTransfer_ && !hungUp_ && services_.baudRate != 0;
+  Log("menu line: " + std::string(data ? data : ""));
+  if (transfer && !isatty(input_.fd())) {
+    lastResult_ = RunRelayedTransfer(data ? data : "", options);
+    input_.Heard();
+    return;
+  }
+  if (transfer) {
     options.inputFd = input_.fd();
     options.outputFd = output_.fd();
     options.errorFd = logFd_;
@@ -217,9 +227,37 @@ void TerminalHost::MenuFunction(int function, const char* data) {
   } else {
     options.outputFd = logFd_;
   }
-  Log("menu line: " + std::string(data ? data : ""));
   lastResult_ = RunProgramLine(data ? data : "", machine_, settings_.programs, options);
+  input_.Heard();
   if (inTransfer_) input_.EnterRawMode();
+}
+
+int TerminalHost::RunRelayedTransfer(const std::string& line, RunOptions options) {
+  int ends[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    Log(std::string("no socketpair for the transfer: ") + std::strerror(errno));
+    return kRunNotStarted;
+  }
+  int programEnd = ends[1];
+  options.inputFd = programEnd;
+  options.outputFd = programEnd;
+  options.errorFd = logFd_;
+  options.timeLimitSeconds = 0;  // the transfer's own limit is the idle one
+  TransferRelay relay(input_, ends[0], settings_.transferIdleSeconds);
+  options.waitForChild = [&](pid_t pid, int& status) {
+    // The program has its end; the relay must see it close when it ends.
+    close(programEnd);
+    programEnd = -1;
+    return relay.Run(pid, status);
+  };
+  int result = RunProgramLine(line, machine_, settings_.programs, options);
+  if (programEnd >= 0) close(programEnd);
+  close(ends[0]);
+  if (relay.idleEnded())
+    Log("no data either way for " + std::to_string(settings_.transferIdleSeconds) +
+        " seconds: the transfer was ended");
+  if (relay.callerGone()) Log("the line dropped during the transfer");
+  return result;
 }
 
 void TerminalHost::PreTransfer() {

@@ -62,6 +62,8 @@ class TerminalHost {
   void EndForLimit(int why);
   // Lets go of the connection so the caller's end sees the end of the call.
   void DropLine();
+  // Runs a transfer program with the caller's (socket) line relayed to it.
+  int RunRelayedTransfer(const std::string& line, RunOptions options);
   const Settings& settings_;
   dos::Machine& machine_;
   TerminalInput input_;

@@ -89,6 +89,13 @@ void TerminalInput::SendReplies() {
   }
 }
 
+std::string TerminalInput::TakeKeys() {
+  std::string keys = keys_.substr(next_);
+  keys_.clear();
+  next_ = 0;
+  return keys;
+}
+
 bool TerminalInput::ReadAvailable() {
   unsigned char bytes[512];
   ssize_t n = read(fd_, bytes, sizeof bytes);

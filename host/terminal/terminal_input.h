@@ -49,6 +49,8 @@ class TerminalInput {
   TelnetCodec& codec() { return codec_; }
   // Sends the codec's waiting answers without waiting for a slow caller.
   void SendReplies();
+  // The keys read but not yet taken, taken away (they go to a transfer).
+  std::string TakeKeys();
 
   // The idle limit in seconds (0: none): a wait that finds nothing heard from
   // the caller for so long gives kIdle. Keys, and Heard(), restart it.
