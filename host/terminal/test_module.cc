@@ -2,7 +2,9 @@
 // host service, so a test drives every service through a real bbshost.
 //   print:HEX  color:HEX  textcolor:N  goto:C,R  key  line:MAX:MODE  yesno:D
 //   pause:MS  screen:NAME  run:LINE  pre  post  hangup  upload:N:KB
-//   message:AREA:TO:SUBJECT:BODY  sleep:MS  marker:HOSTPATH  crash  whoami
+//   message:AREA:TO:SUBJECT:BODY  sleep:MS  marker:HOSTPATH  await:HOSTPATH
+//   crash  whoami
+// (await waits, at most a minute, until the test has made the file.)
 // Results are printed as "[...]" so the test can read them off the screen.
 #include <fcntl.h>
 #include <unistd.h>
@@ -82,6 +84,9 @@ void Act(const std::string& action) {
                     static_cast<int16_t>(std::atoi(f.at(1).c_str())), true);
   } else if (verb == "sleep") {
     usleep(static_cast<useconds_t>(std::atol(f.at(1).c_str())) * 1000);
+  } else if (verb == "await") {
+    const std::string path = action.substr(6);
+    for (int tries = 0; tries < 6000 && access(path.c_str(), F_OK) != 0; ++tries) usleep(10000);
   } else if (verb == "marker") {
     int fd = open(action.substr(7).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) close(fd);

@@ -100,8 +100,8 @@ def test_unknown_program_gives_a_non_zero_result(bbs):
 
 
 def test_function_9_hangs_up_the_pty(bbs, tmp_path):
-    marker = tmp_path / "after"
-    child = spawn_test_module(bbs, ["hangup", "sleep:5000", f"marker:{marker}"])
+    go, marker = tmp_path / "go", tmp_path / "after"
+    child = spawn_test_module(bbs, ["hangup", f"await:{go}", f"marker:{marker}"])
     try:
         while True:
             child.read_nonblocking(4096, timeout=10)
@@ -109,6 +109,7 @@ def test_function_9_hangs_up_the_pty(bbs, tmp_path):
         pass
     # The caller's end saw the hang-up while the module still ran.
     assert not marker.exists()
+    go.touch()
     assert wait_for(marker.exists)
     child.close()
     assert child.exitstatus == 0
@@ -226,10 +227,10 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
     handle = theirs.fileno()
     drop = tmp_path / "DOOR32.SYS"
     drop.write_text(f"2\n{handle}\n115200\nOur BBS\n1\nJane Doe\nJD\n50\n30\n1\n1\n")
-    marker = tmp_path / "after"
+    go, marker = tmp_path / "go", tmp_path / "after"
     process = subprocess.Popen(
         [BBSHOST, "--config", bbs.config, "--dropfile", str(drop), TEST_MODULE,
-         hexed("over the socket"), "hangup", "sleep:5000", f"marker:{marker}"],
+         hexed("over the socket"), "hangup", f"await:{go}", f"marker:{marker}"],
         pass_fds=[handle], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     theirs.close()
     ours.settimeout(10)
@@ -238,6 +239,7 @@ def test_socket_from_the_drop_file_and_function_9_shuts_it_down(bbs, tmp_path):
         data += chunk
     assert b"over the socket" in data
     assert not marker.exists()  # the caller's end closed before bbshost ended
+    go.touch()
     assert process.wait(timeout=20) == 0
     assert marker.exists()
 
