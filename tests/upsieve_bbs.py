@@ -44,7 +44,8 @@ TOOLS = ["zip", "unzip", "arj", "7z", "clamscan", "rz", "sz"]
 # What a caller answers in a check, by the prompt that asks: the banner, the
 # protocol, no names before, start, no hang-up after, and a typed
 # description for an upload that has none.
-BANNER = ("Press Any Key", " ")
+ANY_KEY = ("Press Any Key", " ")
+BANNER = ANY_KEY
 PROTOCOL = ("Your Choice : ", "Z")
 NO_NAMES = ("enter the filenames ? ", "n")
 NAMES = ("enter the filenames ? ", "y")

@@ -3,8 +3,8 @@ received and the busy marker stay, and the same caller's next call offers
 the recovery menu, where T checks what came and C goes on uploading."""
 import os
 
-from upsieve_bbs import (BANNER, HANG_UP, NAMES, NO_HANG_UP, NO_NAMES, PROTOCOL, START, noise,
-                         outgoing, remote)
+from upsieve_bbs import (ANY_KEY, BANNER, HANG_UP, NAMES, NO_HANG_UP, NO_NAMES, PROTOCOL, START,
+                         noise, outgoing, remote)
 
 
 def drop_in_the_second_file(bbs, tmp_path):
@@ -50,7 +50,7 @@ def test_dropped_line_then_check_only(bbs, tmp_path):
     second.send("t")
     # A part of HUGE.ZIP that rz kept is no archive: the key ends its report.
     while "HUGE.ZIP" in received:
-        second.answer("Press Any Key", " ")
+        second.answer(*ANY_KEY)
         received.remove("HUGE.ZIP")
     assert second.finish() == 0
 

@@ -5,8 +5,8 @@ import os
 
 import pytest
 
-from upsieve_bbs import (BANNER, NO_HANG_UP, NO_NAMES, PROTOCOL, SECOND_SIGNATURE, SIGNATURE, START,
-                         local, looks, make_zip, new_bbs)
+from upsieve_bbs import (ANY_KEY, BANNER, NO_HANG_UP, NO_NAMES, PROTOCOL, SECOND_SIGNATURE,
+                         SIGNATURE, START, local, looks, make_zip, new_bbs)
 
 BAR = "\u25a0" * 31
 RED, GREEN, AS_DRAWN = 0x7C, 0x7A, 0x72
@@ -23,17 +23,17 @@ def bar(screen, row):
 # of SIV_29.LOG, where the file ends up.
 CASES = {
     "corrupt archive": dict(
-        name="BROKEN.ZIP", data=b"PK\x03\x04 this is no archive at all", keys=[("Press Any Key", " ")],
+        name="BROKEN.ZIP", data=b"PK\x03\x04 this is no archive at all", keys=[ANY_KEY],
         bars={11: RED, 13: AS_DRAWN}, result="Can Not De-Compress your Upload. !!Press Any Key",
         log=["File BROKEN.ZIP cannot be decompressed 0", "BROKEN.ZIP moved to C:\\FILES\\BAD\\"],
         bad=True),
     "no LZH archive": dict(
-        name="BROKEN.LZH", data=b"-lh5- this is no archive either" * 4, keys=[("Press Any Key", " ")],
+        name="BROKEN.LZH", data=b"-lh5- this is no archive either" * 4, keys=[ANY_KEY],
         bars={11: RED}, result="Can Not De-Compress your Upload. !!Press Any Key",
         log=["File BROKEN.LZH cannot be decompressed 0"], bad=True),
     "too old": dict(
         name="OLDIE.ZIP", members=[("OLD.TXT", "Written long ago.\n")], when=(1994, 12, 31, 12, 0, 0),
-        keys=[("Press Any Key", " ")], bars={11: GREEN, 13: AS_DRAWN},
+        keys=[ANY_KEY], bars={11: GREEN, 13: AS_DRAWN},
         result="Your Upload Is Too Old. Maximum Age Is 01.01.95 !! Press Any Key",
         log=["renaming C:\\UPLOAD.1\\OLDIE.ZIP to C:\\FILES\\BAD\\OLDIE.ZIP successfull"],
         bad=True),
@@ -53,7 +53,7 @@ CASES = {
         bad=True, rows={14: "ClamAV (second signatures)"}),
     "dupe": dict(
         name="DUPE.ZIP", members=[("DUPE.TXT", "Already in the file base.\n")],
-        keys=[("Press Any Key", " ")], bad=False, status_screen=False,
+        keys=[ANY_KEY], bad=False, status_screen=False,
         caller_sees="DUPE.ZIP is a DUPE !!!!!!!!!!!!!!!"),
 }
 

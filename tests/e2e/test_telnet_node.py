@@ -174,8 +174,7 @@ def test_a_line_that_drops_mid_transfer_leaves_the_recovery(tmp_path, server):
 
 def test_an_idle_caller_is_dropped(tmp_path, server):
     bbs = new_bbs(tmp_path)
-    with open(bbs.config, "a") as f:
-        f.write("\n[limits]\nidle_seconds = 2\n")
+    bbs.add_settings("[limits]\nidle_seconds = 2")
     node = Node(bbs, server)
     started = time.time()
     node.client.expect("Press Any Key")
