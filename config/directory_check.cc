@@ -5,13 +5,13 @@
 // to go and be lost after the transfer.
 #include "config/check_config.h"
 #include "config/config_file.h"
+#include "config/startup_config_steps.h"
 #include "core/catalogue.h"
 #include "core/debug_log.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"
-#include "run/startup_steps.h"
 
 namespace {
 

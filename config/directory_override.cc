@@ -6,8 +6,8 @@
 
 #include "config/check_config.h"
 #include "config/file_area.h"
+#include "config/startup_config_steps.h"
 #include "core/debug_log.h"
-#include "run/startup_steps.h"
 
 namespace {
 

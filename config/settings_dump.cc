@@ -7,10 +7,10 @@
 #include <string>
 
 #include "config/check_config.h"
+#include "config/startup_config_steps.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
-#include "run/startup_steps.h"
 
 namespace {
 

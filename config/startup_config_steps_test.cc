@@ -1,5 +1,7 @@
 // The start-up steps that rest on the configuration: the "/A" override, the
 // refusal without receive or test directory, and the DEBUG detail lines.
+#include "config/startup_config_steps.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include "config/config_test_setting.h"
 #include "config/file_area.h"
 #include "core/catalogue.h"
-#include "run/startup_steps.h"
 
 namespace {
 
