@@ -30,9 +30,10 @@ std::optional<int16_t> AreaOfArgument(const std::string& argument) {
 void ApplyDirectoryOverride(int argc, char** argv) {
   if (argc < 2 || argv[1] == nullptr) return;
   std::optional<int16_t> area = AreaOfArgument(argv[1]);
-  if (!area || ReadFileArea(*area) != 1) return;
+  FileAreaRecord record;
+  if (!area || ReadFileArea(*area, record) != 1) return;
   // A drive's root ("F:\") already ends in its backslash.
-  std::string directory = fileAreaRecord.Directory();
+  std::string directory = record.Directory();
   checkConfig.moveDir =
       directory.empty() || directory.back() != '\\' ? directory + "\\" : directory;
   checkConfig.ulArea = *area;

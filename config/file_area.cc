@@ -4,8 +4,6 @@
 #include "core/run_state.h"
 #include "dos/dos.h"
 
-FileAreaRecord fileAreaRecord;
-
 static constexpr size_t kDirectoryOffset = 160;
 
 std::string FileAreaRecord::Directory() const {
@@ -15,18 +13,17 @@ std::string FileAreaRecord::Directory() const {
   return std::string(start, length);
 }
 
-int ReadFileArea(int16_t area) {
+int ReadFileArea(int16_t area, FileAreaRecord& record) {
   if (!runState.hostDir || runState.hostDir->empty() || area <= 0) return 0;
   dos::File file;
   if (!file.Open(JoinPath(*runState.hostDir, "FILECFG.PRO"), dos::File::kRead, /*text=*/false)) {
     return 0;
   }
-  FileAreaRecord record;
-  bool whole =
-      file.Seek(static_cast<int64_t>(area - 1) * kFileAreaRecordSize) &&
-      file.Read(record.bytes, kFileAreaRecordSize) == static_cast<long>(kFileAreaRecordSize);
+  FileAreaRecord read;
+  bool whole = file.Seek(static_cast<int64_t>(area - 1) * kFileAreaRecordSize) &&
+               file.Read(read.bytes, kFileAreaRecordSize) == static_cast<long>(kFileAreaRecordSize);
   file.Close();
   if (!whole) return 0;
-  fileAreaRecord = record;
-  return fileAreaRecord.bytes[0] != 0 ? 1 : 0;
+  record = read;
+  return record.bytes[0] != 0 ? 1 : 0;
 }

@@ -7,15 +7,14 @@
 
 inline constexpr size_t kFileAreaRecordSize = 266;
 
-// The record of the last lookup. Only two places are interpreted: byte 0 (0
-// for an area that is not defined) and the area's file directory at 160.
+// One area's record. Only two places are interpreted: byte 0 (0 for an area
+// that is not defined) and the area's file directory at 160.
 struct FileAreaRecord {
   unsigned char bytes[kFileAreaRecordSize] = {};
   // The area's file directory, without a trailing backslash.
   std::string Directory() const;
 };
 
-extern FileAreaRecord fileAreaRecord;
-
-// 1 when the area is defined (fileAreaRecord then holds it), else 0.
-int ReadFileArea(int16_t area);
+// 1 when the area is defined, else 0. `record` holds the area's record
+// whenever a whole one was read, defined or not.
+int ReadFileArea(int16_t area, FileAreaRecord& record);

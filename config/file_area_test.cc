@@ -45,28 +45,31 @@ TEST(ReadFileAreaTest, AreasOfTheFixture) {
   for (const Case& c : cases) {
     ConfigSetting setting;
     setting.s.WriteFile("C:\\PB\\FILECFG.PRO", FileCfg());
-    EXPECT_EQ(ReadFileArea(c.area), c.defined) << c.area;
+    FileAreaRecord record;
+    EXPECT_EQ(ReadFileArea(c.area, record), c.defined) << c.area;
     if (c.dir) {
-      EXPECT_EQ(fileAreaRecord.Directory(), c.dir) << c.area;
-      EXPECT_EQ(fileAreaRecord.bytes[kFileAreaRecordSize - 1], c.mark) << c.area;
+      EXPECT_EQ(record.Directory(), c.dir) << c.area;
+      EXPECT_EQ(record.bytes[kFileAreaRecordSize - 1], c.mark) << c.area;
     }
   }
 }
 
 TEST(ReadFileAreaTest, NoHostDirectoryOrNoFile) {
   ConfigSetting setting;
-  EXPECT_EQ(ReadFileArea(1), 0) << "FILECFG.PRO missing";
+  FileAreaRecord record;
+  EXPECT_EQ(ReadFileArea(1, record), 0) << "FILECFG.PRO missing";
   setting.s.WriteFile("C:\\PB\\FILECFG.PRO", FileCfg());
   runState.hostDir.reset();
-  EXPECT_EQ(ReadFileArea(1), 0) << "PROBOARD not set";
+  EXPECT_EQ(ReadFileArea(1, record), 0) << "PROBOARD not set";
 }
 
 TEST(ReadFileAreaTest, DirectoryWithoutTerminatorEndsWithTheRecord) {
   ConfigSetting setting;
   std::string record(kFileAreaRecordSize, 'D');
   setting.s.WriteFile("C:\\PB\\FILECFG.PRO", record);
-  EXPECT_EQ(ReadFileArea(1), 1);
-  EXPECT_EQ(fileAreaRecord.Directory(), std::string(kFileAreaRecordSize - 160, 'D'));
+  FileAreaRecord read;
+  EXPECT_EQ(ReadFileArea(1, read), 1);
+  EXPECT_EQ(read.Directory(), std::string(kFileAreaRecordSize - 160, 'D'));
 }
 
 }  // namespace
