@@ -1,5 +1,0 @@
-#include "config/check_config.h"
-
-CheckConfig checkConfig;
-std::vector<ProtocolDef> protocolTable;
-std::vector<PackerDef> packerTable;
