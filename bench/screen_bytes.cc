@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/run_state.h"
 #include "core/status_screen.h"
 #include "dos/dos.h"

@@ -4,8 +4,8 @@
 
 #include "check/check_result.h"
 #include "check/current_check.h"
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/run_state.h"
 #include "core/status_screen.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 
 struct CurrentCheck {
   std::string receivedName;  // the 8.3 name the search of the receive directory returned

@@ -2,8 +2,8 @@
 // list entry (or its rejection); nothing of it carries over to the next upload.
 #include "check/descriptions.h"
 
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "dos/dos.h"

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "dos/dos.h"
 #include "host/host.h"

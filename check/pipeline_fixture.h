@@ -20,7 +20,7 @@
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "check/descriptions.h"
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"

@@ -5,7 +5,7 @@
 #include "check/unchecked_move.h"
 
 #include "check/current_check.h"
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "dos/dos.h"

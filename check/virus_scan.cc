@@ -5,8 +5,8 @@
 
 #include "check/check_result.h"
 #include "check/current_check.h"
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/status_screen.h"

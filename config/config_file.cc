@@ -6,11 +6,11 @@
 #include <optional>
 #include <vector>
 
-#include "config/check_config.h"
 #include "config/config_lines.h"
 #include "config/definitions.h"
 #include "config/list_block.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "config/check_config.h"
 #include "config/config_test_setting.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "config/check_config.h"
 #include "config/config_file.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "host/host.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "config/check_config.h"
 #include "config/config_lines.h"
+#include "core/check_config.h"
 #include "core/run_state.h"
 #include "host/host.h"
 

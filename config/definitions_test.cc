@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/check_config.h"
 #include "config/config_test_setting.h"
+#include "core/check_config.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // an empty one would name the home directory itself. Nor does a run start when
 // the move, bad or host directory is not there: its uploads would have nowhere
 // to go and be lost after the transfer.
-#include "config/check_config.h"
 #include "config/config_file.h"
 #include "config/startup_config_steps.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"

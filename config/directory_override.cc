@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "config/check_config.h"
 #include "config/file_area.h"
 #include "config/startup_config_steps.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "dos/dos.h"
 

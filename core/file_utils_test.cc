@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 

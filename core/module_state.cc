@@ -1,7 +1,6 @@
-#include "core/run_state.h"
-
 #include "check/check_result.h"
-#include "config/check_config.h"
+#include "core/check_config.h"
+#include "core/run_state.h"
 
 RunState runState;
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "config/check_config.h"
 #include "core/box_rows.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "host/host.h"
 
 namespace {

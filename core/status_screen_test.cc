@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/expected_rows.h"
 #include "host/scripted/scripted_host.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/text_format.h"
 #include "filebase/upload_log.h"
 #include "host/host.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"

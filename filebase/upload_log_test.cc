@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/clock_fixture.h"
 #include "filebase/filebase_fixture.h"
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/expected_rows.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"

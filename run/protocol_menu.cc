@@ -2,9 +2,9 @@
 #include <cctype>
 #include <cstdio>
 
-#include "config/check_config.h"
 #include "core/box_rows.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "check/check_result.h"
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"

@@ -2,9 +2,9 @@
 // off: continue uploading, check only what was received, or delete it.
 #include <cctype>
 
-#include "config/check_config.h"
 #include "core/box_rows.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"

@@ -2,7 +2,7 @@
 // directory and the description file prepared, then on by run mode.
 #include <cstring>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"

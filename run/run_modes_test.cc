@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "check/check_result.h"
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "filebase/pre_upload.h"

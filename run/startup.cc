@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "config/check_config.h"
 #include "config/config_file.h"
 #include "config/startup_config_steps.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"

@@ -4,8 +4,8 @@
 
 #include <cctype>
 
-#include "config/check_config.h"
 #include "core/catalogue.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"

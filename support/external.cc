@@ -2,7 +2,7 @@
 // function 7 and takes the program's exit code from the host afterwards.
 #include "support/external.h"
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "host/host.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/check_config.h"
+#include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"

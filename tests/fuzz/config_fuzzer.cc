@@ -1,8 +1,8 @@
 // UPSIEVE.CFG as any bytes: LoadConfig either reads it to its end or leaves
 // through the exit service (wrong version), and every value it keeps fits its
 // field.
-#include "config/check_config.h"
 #include "config/config_file.h"
+#include "core/check_config.h"
 #include "tests/fuzz/fuzz_setting.h"
 
 namespace {
