@@ -15,6 +15,7 @@
 #include "bench/index_files.h"
 #include "bench/quiet_host.h"
 #include "bench/stopwatch.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/check_config.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "core/status_screen.h"
 #include "dos/dos.h"

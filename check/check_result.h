@@ -4,17 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "core/check_state.h"
+
 enum CheckResult { CheckDuplicate = 0, CheckDone = 1 };
-
-enum RejectReason {
-  RejectNone = 0,
-  RejectCannotUnpack = 1,
-  RejectRepackFailed = 3,
-  RejectVirus = 4,
-  RejectTooOld = 5,
-};
-
-extern RejectReason rejectReason;
 
 // Checks one received file: `name` is the 8.3 name the search of the receive
 // directory returned, `size` its size in bytes.

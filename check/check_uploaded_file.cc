@@ -22,8 +22,6 @@
 #include "filebase/upload_log.h"
 #include "host/host.h"
 
-RejectReason rejectReason = RejectNone;
-
 namespace {
 
 bool Rejected() { return rejectReason != RejectNone; }

@@ -5,8 +5,6 @@
 
 #include "dos/dos.h"
 
-CurrentCheck currentCheck;
-
 namespace {
 
 std::string UpperCase(std::string text) {

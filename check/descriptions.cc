@@ -4,13 +4,12 @@
 
 #include "core/catalogue.h"
 #include "core/check_config.h"
+#include "core/check_state.h"
 #include "core/file_utils.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/pre_upload.h"
 #include "host/host.h"
-
-std::string descWorkFilePath;
 
 namespace {
 

@@ -17,9 +17,6 @@ struct Description {
   bool isPrivate = false;  // a typed first line beginning with "/"
 };
 
-// The work file's path, empty when there is none.
-extern std::string descWorkFilePath;
-
 // Copies the first DESCFILE entry found in TESTDIR to the work file and shows
 // its first 14 lines in the FILE_ID.DIZ box.
 void ExtractDescFile();

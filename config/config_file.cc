@@ -13,6 +13,7 @@
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"
 
@@ -23,8 +24,6 @@ constexpr const char* kConfigName = "UPSIEVE.CFG";
 constexpr const char* kBareBusyMarker = "SIV_BUSY";
 
 constexpr size_t kTextWidth = 79;
-
-std::vector<std::string> pendingNotes;
 
 // The value of a line: after its first blank, with the blanks that follow that
 // blank skipped, to the end of the line. None when the line has no blank.
@@ -179,7 +178,7 @@ bool ApplyLine(ConfigLines& lines, const std::string& text) {
 }  // namespace
 
 void LoadConfig() {
-  pendingNotes.clear();
+  moduleState.configNotes.clear();
   ConfigLines lines;
   if (!lines.Open(kConfigName)) LeaveForConfig();
   std::string line;
@@ -196,9 +195,9 @@ void LoadConfig() {
   lines.Close();
 }
 
-void AddConfigNote(const std::string& text) { pendingNotes.push_back(text); }
+void AddConfigNote(const std::string& text) { moduleState.configNotes.push_back(text); }
 
 void WriteConfigNotes() {
-  for (const std::string& note : pendingNotes) DebugLog(note);
-  pendingNotes.clear();
+  for (const std::string& note : moduleState.configNotes) DebugLog(note);
+  moduleState.configNotes.clear();
 }

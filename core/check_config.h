@@ -53,9 +53,10 @@ struct CheckConfig {
   bool debug = false;
 };
 
-extern CheckConfig checkConfig;
-extern std::vector<ProtocolDef> protocolTable;
-extern std::vector<PackerDef> packerTable;
+// Members of the module state (core/module_state.h).
+extern CheckConfig& checkConfig;
+extern std::vector<ProtocolDef>& protocolTable;
+extern std::vector<PackerDef>& packerTable;
 
 // The module version that VERSION must name.
 inline constexpr const char* kModuleVersion = "2.10";

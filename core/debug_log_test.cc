@@ -7,6 +7,7 @@
 #include "core/catalogue.h"
 #include "core/clock_fixture.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/catalogue.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scripted_host.h"

@@ -9,8 +9,6 @@
 #include "core/debug_log.h"
 #include "dos/dos.h"
 
-std::string homeDir;
-
 void SetHomeDir() {
   std::string current;
   dos::Current().GetCurrentDir(0, current);

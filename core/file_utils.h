@@ -3,8 +3,9 @@
 
 #include <string>
 
-// "\" followed by the current directory of the current drive at start.
-extern std::string homeDir;
+// "\" followed by the current directory of the current drive at start; a
+// member of the module state (core/module_state.h).
+extern std::string& homeDir;
 
 void SetHomeDir();
 // 0 done, 1 failed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"

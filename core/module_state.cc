@@ -1,13 +1,16 @@
-#include "check/check_result.h"
-#include "core/check_config.h"
-#include "core/run_state.h"
+#include "core/module_state.h"
 
-RunState runState;
+#include "core/file_utils.h"
 
-void ResetModuleState() {
-  runState = RunState{};
-  checkConfig = CheckConfig{};
-  protocolTable.clear();
-  packerTable.clear();
-  rejectReason = RejectNone;
-}
+ModuleState moduleState;
+
+RunState& runState = moduleState.run;
+CheckConfig& checkConfig = moduleState.config;
+std::vector<ProtocolDef>& protocolTable = moduleState.protocols;
+std::vector<PackerDef>& packerTable = moduleState.packers;
+CurrentCheck& currentCheck = moduleState.check.current;
+RejectReason& rejectReason = moduleState.check.rejectReason;
+std::string& descWorkFilePath = moduleState.check.descWorkFilePath;
+std::string& homeDir = moduleState.homeDir;
+
+void ResetModuleState() { moduleState = ModuleState{}; }

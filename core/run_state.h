@@ -23,10 +23,8 @@ struct RunState {
   std::string startArgument;  // the first argument of the entry, when given
 };
 
-extern RunState runState;
+// A member of the module state (core/module_state.h).
+extern RunState& runState;
 
 // The node text, empty when PBNODE is not set.
 inline std::string NodeText() { return runState.node.value_or(""); }
-
-// Puts every module-wide value back to its start value (the entry and tests).
-void ResetModuleState();

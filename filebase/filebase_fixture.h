@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "filebase/index_record.h"
 #include "host/scripted/scenario.h"

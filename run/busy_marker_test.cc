@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 

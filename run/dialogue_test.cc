@@ -6,6 +6,7 @@
 #include "core/check_config.h"
 #include "core/expected_rows.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/scripted_host.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/debug_log.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "host/host.h"

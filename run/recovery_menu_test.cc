@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/expected_rows.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scripted_host.h"
 #include "run/busy_marker.h"

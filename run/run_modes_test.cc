@@ -9,6 +9,7 @@
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "filebase/pre_upload.h"
 #include "host/scripted/scenario.h"

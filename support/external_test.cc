@@ -4,6 +4,7 @@
 
 #include "core/check_config.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"
