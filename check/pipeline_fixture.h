@@ -21,7 +21,6 @@
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "core/check_config.h"
-#include "core/file_utils.h"
 #include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"

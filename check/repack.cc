@@ -9,6 +9,8 @@
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
+#include "core/path_names.h"
 #include "core/status_screen.h"
 #include "dos/dos.h"
 #include "host/host.h"

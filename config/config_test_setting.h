@@ -8,7 +8,6 @@
 
 #include "config/config_file.h"
 #include "core/check_config.h"
-#include "core/file_utils.h"
 #include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"

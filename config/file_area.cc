@@ -1,6 +1,6 @@
 #include "config/file_area.h"
 
-#include "core/file_utils.h"
+#include "core/path_names.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 

@@ -9,7 +9,7 @@
 #include "config/startup_config_steps.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
-#include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 
 namespace {

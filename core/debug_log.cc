@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "core/catalogue.h"
-#include "core/file_utils.h"
+#include "core/module_state.h"
+#include "core/path_names.h"
 #include "core/text_format.h"
 #include "dos/dos.h"
 

@@ -1,12 +1,11 @@
 // File and directory utilities shared by the module: the home directory,
-// directory changes with their debug lines, emptying a directory, and names
-// within paths. Everything goes through the DOS layer.
+// directory changes with their debug lines, and emptying a directory.
+// Everything goes through the DOS layer.
 #include "core/file_utils.h"
-
-#include <cstring>
 
 #include "core/check_config.h"
 #include "core/debug_log.h"
+#include "core/module_state.h"
 #include "dos/dos.h"
 
 void SetHomeDir() {
@@ -41,18 +40,6 @@ void DeleteAllFiles(const std::string& directory) {
   for (bool more = search.First(prefix + "*.*", 0, found); more; more = search.Next(found)) {
     dos::Current().Delete(prefix + found.name);
   }
-}
-
-const char* FileNamePart(const char* path) {
-  if (const char* slash = std::strrchr(path, '\\')) return slash + 1;
-  if (const char* colon = std::strrchr(path, ':')) return colon + 1;
-  return path;
-}
-
-std::string JoinPath(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  if (directory.back() == '\\') return directory + name;
-  return directory + "\\" + name;
 }
 
 int DeleteFile(const std::string& path) {

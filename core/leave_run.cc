@@ -1,6 +1,7 @@
 #include "core/leave_run.h"
 
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/host.h"
 

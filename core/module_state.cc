@@ -1,7 +1,5 @@
 #include "core/module_state.h"
 
-#include "core/file_utils.h"
-
 ModuleState moduleState;
 
 RunState& runState = moduleState.run;

@@ -26,5 +26,8 @@ struct ModuleState {
 
 extern ModuleState moduleState;
 
+// "\" followed by the current directory of the current drive at start.
+extern std::string& homeDir;
+
 // Puts every module-wide value back to its start value (the entry and tests).
 void ResetModuleState();

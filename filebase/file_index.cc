@@ -3,8 +3,8 @@
 #include "filebase/file_index.h"
 
 #include "core/catalogue.h"
-#include "core/file_utils.h"
 #include "core/leave_run.h"
+#include "core/path_names.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/index_stream.h"

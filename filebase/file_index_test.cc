@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/catalogue.h"
+#include "core/file_utils.h"
 #include "filebase/filebase_fixture.h"
 
 namespace filebase_test {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/file_utils.h"
 #include "core/module_state.h"
 #include "core/run_state.h"
 #include "filebase/index_record.h"

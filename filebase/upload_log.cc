@@ -6,7 +6,7 @@
 
 #include "core/check_config.h"
 #include "core/debug_log.h"
-#include "core/file_utils.h"
+#include "core/path_names.h"
 #include "core/run_state.h"
 #include "core/text_format.h"
 #include "dos/dos.h"

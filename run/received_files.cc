@@ -8,6 +8,7 @@
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "run/transfer.h"

@@ -5,6 +5,7 @@
 #include "core/check_config.h"
 #include "core/file_utils.h"
 #include "core/leave_run.h"
+#include "core/path_names.h"
 #include "core/run_state.h"
 #include "host/host.h"
 #include "run/busy_marker.h"

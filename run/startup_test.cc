@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "host/scripted/scenario.h"
 
