@@ -11,6 +11,7 @@ struct ProtocolDef {
   char key = 0;         // selection key, upper case
   std::string name;     // shown in the menu, at most 59 characters
   std::string command;  // program and parameters, placeholders put in
+  bool operator==(const ProtocolDef&) const = default;
 };
 
 // One PACKER block.
@@ -21,6 +22,7 @@ struct PackerDef {
   std::string packParams;     // lower case, "*a" left for the repack
   std::string unpackParams;   // at most 19 characters
   std::string commentParams;  // at most 9 characters
+  bool operator==(const PackerDef&) const = default;
 };
 
 // Table capacities.
@@ -51,6 +53,7 @@ struct CheckConfig {
   int16_t userArea = 0;
   uint8_t addUploader = 0;  // 1 name, 2 alias
   bool debug = false;
+  bool operator==(const CheckConfig&) const = default;
 };
 
 // Members of the module state (core/module_state.h).

@@ -15,6 +15,7 @@ struct CurrentCheck {
   bool unchecked = false;    // the extension matched an UNCHECKED entry
   PackerDef packer;          // the upload's packer; ext "???" when none matched
   std::string defaultExt;    // DEFAULTEXT in upper case
+  bool operator==(const CurrentCheck&) const = default;
 };
 
 enum RejectReason {
@@ -29,6 +30,7 @@ struct CheckState {
   CurrentCheck current;
   RejectReason rejectReason = RejectNone;
   std::string descWorkFilePath;  // the work file's path, empty when there is none
+  bool operator==(const CheckState&) const = default;
 };
 
 // Members of the module state (core/module_state.h).

@@ -22,6 +22,7 @@ struct ModuleState {
   std::vector<std::string> configNotes;
   CheckState check;
   std::string homeDir;
+  bool operator==(const ModuleState&) const = default;
 };
 
 extern ModuleState moduleState;

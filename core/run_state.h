@@ -21,6 +21,7 @@ struct RunState {
   std::string currentFileName;
   char lastKey = 0;
   std::string startArgument;  // the first argument of the entry, when given
+  bool operator==(const RunState&) const = default;
 };
 
 // A member of the module state (core/module_state.h).
