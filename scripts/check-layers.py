@@ -27,7 +27,7 @@ SIDE_FOLDERS = {
     "purge": {"dos", "host"},
 }
 # What test code may use in addition: the scripted host the tests run in.
-TEST_EXTRAS = {"host/scripted", "host/terminal"}
+TEST_EXTRAS = {"host/scripted"}
 # Not checked: benchmarks, fuzz targets and the Python tests reach wherever
 # they measure or feed.
 SOURCE_FOLDERS = MODULE_LAYERS + list(SIDE_FOLDERS)
@@ -105,7 +105,7 @@ def upward_includes(includes, code):
                 why = "%s/ uses only %s" % (source, ", ".join(
                     f + "/" for f in sorted(SIDE_FOLDERS[source])))
             elif target in SIDE_FOLDERS:
-                why = "the module's code does not use %s/" % target
+                why = "the module does not use %s/" % target
             else:
                 why = "%s/ is a layer above %s/" % (target, source)
             found.append((path, number, "includes %s: %s" % (target_path, why),

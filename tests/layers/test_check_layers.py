@@ -54,10 +54,13 @@ def test_the_layers_as_they_are_meant_pass(tmp_path):
      "host/terminal/screens.cc:1: includes check/repack.h: host/terminal/ uses only dos/, host/"),
     ("purge/drives.cc", ["dos/dos.h", "core/leave_run.h"],
      "purge/drives.cc:2: includes core/leave_run.h: purge/ uses only dos/, host/"),
-    # The module's own code using the test host.
+    # The module's own code using the test host, a test reaching past it.
     ("run/transfer.cc", ["host/scripted/scenario.h"],
      "run/transfer.cc:1: includes host/scripted/scenario.h: "
-     "the module's code does not use host/scripted/"),
+     "the module does not use host/scripted/"),
+    ("check/repack_test.cc", ["check/repack.h", "host/terminal/program_runner.h"],
+     "check/repack_test.cc:2: includes host/terminal/program_runner.h: "
+     "the module does not use host/terminal/ (test code)"),
     # A header only tests include is test code, and bound by the layers too.
     ("check/pipeline_fixture.h", ["run/entry.h"],
      "check/pipeline_fixture.h:1: includes run/entry.h: run/ is a layer above check/ (test code)"),
