@@ -190,6 +190,11 @@ class File {
   bool Lock();
   // Exclusive lock without waiting; false when another process holds it.
   bool TryLock();
+  // Exclusive byte-range lock of `length` bytes from `start`, without
+  // waiting: an open file description lock, which NFS and SMB mounts honour
+  // across machines. Held until this file is closed or the process dies;
+  // false when another open of the file holds an overlapping range.
+  bool TryLockRange(int64_t start, int64_t length);
   // Flushes the file's data to the disk.
   bool Sync();
 

@@ -211,6 +211,19 @@ bool File::Lock() {
 
 bool File::TryLock() { return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
+bool File::TryLockRange(int64_t start, int64_t length) {
+  if (fd_ < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = length;
+  while (fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
 bool File::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }
 
 }  // namespace dos

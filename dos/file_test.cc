@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "dos/dos.h"
 #include "dos/test_drives.h"
@@ -137,6 +139,32 @@ TEST_F(Files, LockKeepsOthersOut) {
   EXPECT_FALSE(second.TryLock());
   moved.Close();
   EXPECT_TRUE(second.TryLock());
+}
+
+// Range locks belong to the open file, not the process: a second open in the
+// same process is kept out of the range, not out of others, and the range is
+// free again when the holder closes or its process dies.
+TEST_F(Files, RangeLockKeepsOtherOpensOutOfItsRange) {
+  MakeFile(C("RUN.LCK"));
+  File first, second;
+  ASSERT_TRUE(first.Open("C:\\RUN.LCK", File::kAppend, false));
+  ASSERT_TRUE(second.Open("C:\\RUN.LCK", File::kAppend, false));
+  ASSERT_TRUE(first.TryLockRange(1, 1));
+  EXPECT_FALSE(second.TryLockRange(1, 1));
+  EXPECT_FALSE(second.TryLockRange(0, 2));
+  EXPECT_TRUE(second.TryLockRange(2, 1));
+  first.Close();
+  EXPECT_TRUE(second.TryLockRange(1, 1));
+
+  pid_t child = fork();
+  if (child == 0) {
+    File held;
+    _exit(held.Open("C:\\RUN.LCK", File::kAppend, false) && held.TryLockRange(5, 1) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(second.TryLockRange(5, 1));
 }
 
 }  // namespace

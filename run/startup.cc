@@ -12,6 +12,7 @@
 #include "core/run_state.h"
 #include "host/host.h"
 #include "run/environment.h"
+#include "run/node_run_lock.h"
 #include "run/startup_steps.h"
 
 namespace {
@@ -30,6 +31,9 @@ void RunModule(int argc, char** argv) {
   SetHomeDir();
   LoadConfig();
   RefuseMissingEnvironment();
+  // Held until the run unwinds back to the entry, whichever way it leaves.
+  NodeRunLock nodeLock;
+  HoldNodeForRun(nodeLock);
   DebugLog(" ");
   DebugLogF("UPSIEVE %s started by %s on node %s", kModuleVersion, CallerName().c_str(),
             NodeText().c_str());

@@ -18,8 +18,10 @@ const char* const MSG_MANY_THANKS = "vielen Dank";
 const char* const MSG_THANKS_FOR_UPLOAD = "Danke fuer den Upload";
 const char* const MSG_GENERATED_BY = "generiert von Up-Sieve";
 const char* const MSG_IS_DUPE = "ist ein Dupe !!!!!!!!!!!!!!!";
-const char* const MSG_DUPE_ADVICE_1 = "Benutze doch vor dem naechsten Upload die Moeglichkeit, dass der Upload";
-const char* const MSG_DUPE_ADVICE_2 = "Checker vorher ueberprueft, ob das File schon vorhanden ist!!!";
+const char* const MSG_DUPE_ADVICE_1 =
+    "Benutze doch vor dem naechsten Upload die Moeglichkeit, dass der Upload";
+const char* const MSG_DUPE_ADVICE_2 =
+    "Checker vorher ueberprueft, ob das File schon vorhanden ist!!!";
 const char* const MSG_PRESS_ANY_KEY = "Drueck ein Taste";
 const char* const MSG_WAIT = "Warte...";
 const char* const MSG_UPDATING_STATISTICS = "Aendere Deine File Statistik ";
@@ -30,13 +32,16 @@ const char* const MSG_NO_DIZ = "Keine FILE_ID.DIZ gefunden";
 const char* const MSG_ENTER_DESCRIPTION = "Bitte gib eine Beschreibung ein";
 const char* const MSG_FOR = "fuer";
 const char* const MSG_FOUR_LINES = "4 Zeilen";
-const char* const MSG_PRIVATE_HINT = "Falls dieses Upload nur fuer den SysOp ist, beginn Deine Beschreibung";
+const char* const MSG_PRIVATE_HINT =
+    "Falls dieses Upload nur fuer den SysOp ist, beginn Deine Beschreibung";
 const char* const MSG_WITH_A = "mit einem";
-const char* const MSG_FINISH_DESCRIPTION = "Beende Deine Beschreibung, indem Du 'ENTER' in einer leeren Zeile drueckst";
+const char* const MSG_FINISH_DESCRIPTION =
+    "Beende Deine Beschreibung, indem Du 'ENTER' in einer leeren Zeile drueckst";
 const char* const MSG_ONE_LINE_MINIMUM = "Mindest ein Zeile als Beschreibung !!";
 const char* const MSG_WRONG_CFG_VERSION = "falsche Version des CFG Files";
 const char* const MSG_TO_CONTINUE = "um weiterzumachen";
-const char* const MSG_LAST_UPLOAD_INCOMPLETE = "Dein letztes Upload wurde abgebrochen (Carrier lost ?)";
+const char* const MSG_LAST_UPLOAD_INCOMPLETE =
+    "Dein letztes Upload wurde abgebrochen (Carrier lost ?)";
 const char* const MSG_WOULD_YOU = "Willst Du";
 const char* const MSG_CHOICE_CONTINUE = "weiter uploaden   ";
 const char* const MSG_CHOICE_CHECK_ONLY = "bisher empfangene Files testen";
@@ -44,9 +49,11 @@ const char* const MSG_CHOICE_DELETE = "alle emfangenen Dateien loeschen";
 const char* const MSG_YOUR_CHOICE = "Deine Wahl";
 const char* const MSG_PROTOCOL_SELECTION = "Protokoll  Auswahl";
 const char* const MSG_QUIT_WITHOUT_CHOICE = " ENDE ohne Auswahl ";
-const char* const MSG_PREENTRY_INTRO_1 = "Um Dupe Uploads zu verhindern, hast Du die Moeglichkeit, die Filenamen,";
+const char* const MSG_PREENTRY_INTRO_1 =
+    "Um Dupe Uploads zu verhindern, hast Du die Moeglichkeit, die Filenamen,";
 const char* const MSG_PREENTRY_INTRO_2 = "die Du uploaden willst, vorher einzugeben.";
-const char* const MSG_PREENTRY_INTRO_3 = "Ebenfalls kannst Du Filebeschreibungen vor dem Upload eingeben !!";
+const char* const MSG_PREENTRY_INTRO_3 =
+    "Ebenfalls kannst Du Filebeschreibungen vor dem Upload eingeben !!";
 const char* const MSG_ASK_ENTER_NAMES = "Willst Du die Dateinamen eingeben ? ";
 const char* const MSG_FILE_NAME = "Dateiname : ";
 const char* const MSG_READY_TO_START = "Alles klar bei Dir um den Upload zu starten ? ";
@@ -56,6 +63,8 @@ const char* const MSG_CHECKING_UPLOADS = "Teste Dein(e) Upload(s), Momentchen...
 const char* const MSG_PRESS = "Druecke";
 const char* const MSG_TO_TERMINATE_OR = "fuer Auflegen oder";
 const char* const MSG_TERMINATING_CALL = "Beende die Verbindung";
+const char* const MSG_NODE_BUSY =
+    "Auf diesem Node laeuft schon ein Upload Check, bitte spaeter nochmal.";
 
 const char* const MSG_MONTHS = "JanFebMaeAprMaiJunJulAugSepOktNovDez";
 const char* const kEdition = "de";
