@@ -83,7 +83,10 @@ def kill_during_update(board, name, delay, old):
     seen = wait_for_copy(board, child)
     if seen and delay:
         time.sleep(delay)
-    os.kill(child.pid, signal.SIGKILL)
+    try:
+        os.kill(child.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass  # the node ended first, and the screen reader reaped it
     reader.join()
     child.close(force=True)
     with open(board.path("PB/FILESIDX.PB"), "rb") as f:
