@@ -118,6 +118,26 @@ class BadFiles : public ::testing::Test {
     ASSERT_EQ(std::system(line.c_str()), 0);
   }
 
+  // Whether the user nobody can reach the source tree's adapters and the
+  // test drive: not so when a parent directory lacks search permission for
+  // others (a checkout under a private temporary directory, say).
+  bool NobodyReachesTheTree() {
+    struct passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr) return false;
+    std::string adapters = std::string(UPSIEVE_TEST_SOURCE_DIR) + "/contrib/adapters";
+    std::string root = s.drives.Root();
+    pid_t pid = fork();
+    if (pid == 0) {
+      bool reached = setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
+                     setuid(nobody->pw_uid) == 0 && access(adapters.c_str(), X_OK) == 0 &&
+                     access(fs::path(root).parent_path().c_str(), X_OK) == 0;
+      _exit(reached ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
   // Runs the module with `dosDir` unwritable. Root writes anywhere, so as
   // root the run is made by the user nobody in a child process (the tree
   // handed over to that user); the outcome is then read from the disk.
@@ -386,6 +406,10 @@ TEST_F(BadFiles, ConfigWithBinaryBytesAndLongLines) {
 // in the receive directory with the busy marker, for the caller's next run.
 // A host directory that cannot be written leaves the index as it was.
 TEST_F(BadFiles, UnwritableDirectoryLosesNoUpload) {
+  if (geteuid() == 0 && !NobodyReachesTheTree()) {
+    GTEST_SKIP() << "as root the runs are made by the user nobody, who cannot reach "
+                 << UPSIEVE_TEST_SOURCE_DIR << " or the test drive";
+  }
   s.WriteConfig(Config("UNCHECKED\n.TXT\nEND\n"));
   s.WriteFile("C:\\MAKE\\BROKEN.ZIP", Garbage(3000, 17));
   struct Case {
