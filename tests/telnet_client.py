@@ -42,7 +42,17 @@ class TelnetClient:
     # -- receiving
 
     def _reply(self, verb, option):
-        self.sock.sendall(bytes([IAC, verb, option]))
+        self._send(bytes([IAC, verb, option]))
+
+    def _send(self, data):
+        # Answers never wait for a server that does not read: both sides
+        # blocked in a write would wait for each other for ever.
+        try:
+            self.sock.send(data, socket.MSG_DONTWAIT)
+        except BlockingIOError:
+            pass
+        except OSError:
+            self.closed = True  # the server has gone; what it sent is kept
 
     def _command(self, verb, option):
         self.commands.append((verb, option))
@@ -65,7 +75,7 @@ class TelnetClient:
                 self.we_do.add(option)
                 self._reply(WILL, option)
                 if option == NAWS:
-                    self.sock.sendall(bytes([IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE]))
+                    self._send(bytes([IAC, SB, NAWS, 0, 80, 0, 25, IAC, SE]))
             else:
                 self._reply(WONT, option)
         elif verb == DONT:
@@ -103,7 +113,7 @@ class TelnetClient:
                 if c == SE:
                     self._state = "data"
                     if self._sub == bytes([TTYPE, 1]) and TTYPE in self.we_do:
-                        self.sock.sendall(bytes([IAC, SB, TTYPE, 0]) + b"XTERM" + bytes([IAC, SE]))
+                        self._send(bytes([IAC, SB, TTYPE, 0]) + b"XTERM" + bytes([IAC, SE]))
                 elif c == IAC:
                     self._sub.append(c)
 

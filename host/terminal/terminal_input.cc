@@ -201,11 +201,10 @@ int TerminalInput::ReadKey(int timeoutMs) {
       if (c == 0x1B && SkipEscapeSequence()) continue;
       return c;
     }
-    long now = NowMs();
-    if (int limit = LimitReached(now)) return limit;
-    if (until >= 0 && now >= until) return 0;
     // The wait ends at the time asked, at a limit, or after a slice in
-    // which a hang-up signal just before the poll would be missed.
+    // which a hang-up signal just before the poll would be missed. What has
+    // come is read before a limit or the time is judged.
+    long now = NowMs();
     long wait = 200;
     if (until >= 0 && until - now < wait) wait = until - now;
     if (endAtMs_ >= 0 && endAtMs_ - now < wait) wait = endAtMs_ - now;
@@ -214,6 +213,12 @@ int TerminalInput::ReadKey(int timeoutMs) {
     int ready = poll(&p, 1, static_cast<int>(wait < 0 ? 0 : wait));
     if (ready < 0 && errno != EINTR) gone_ = true;
     if (ready == 1) ReadAvailable();
+    if (next_ < keys_.size()) continue;
+    // A caller who sends only what is no key (a flood of NULs or option
+    // talk) meets the limits all the same.
+    now = NowMs();
+    if (int limit = LimitReached(now)) return limit;
+    if (until >= 0 && now >= until) return 0;
   }
 }
 

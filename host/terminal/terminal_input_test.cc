@@ -93,3 +93,51 @@ TEST(TerminalInput, TelnetCommandsOnASocketAreNoKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(TerminalInput, KeysTypedDuringAWaitAreKeptAndTelnetIsAnswered) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  TerminalInput input(fds[0], fds[0], true);
+  const std::string typed =
+      "a\xFF\xFD\x05"
+      "b"s;
+  ASSERT_EQ(write(fds[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  input.Wait(50);
+  char answer[8];
+  ASSERT_EQ(read(fds[1], answer, sizeof answer), 3);  // WONT for an unknown option, during the wait
+  EXPECT_EQ(std::string(answer, 3), "\xFF\xFC\x05");
+  EXPECT_EQ(input.ReadKey(0), 'a');
+  EXPECT_EQ(input.ReadKey(0), 'b');
+  EXPECT_EQ(input.ReadKey(0), 0);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(TerminalInput, IdleLimitCountsKeysOnlyAndTheEndOfTimeIsSeen) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  TerminalInput input(fds[0], fds[0], true);
+  input.SetIdleLimit(1);
+  // NULs and option talk are no keys: they do not keep the caller in.
+  std::string noise = std::string(1000, '\0') + "\xFF\xF1\xFF\xFA\x18xx\xFF\xF0"s;
+  ASSERT_EQ(write(fds[1], noise.data(), noise.size()), static_cast<ssize_t>(noise.size()));
+  long started = TerminalInput::NowMs();
+  EXPECT_EQ(input.ReadKey(-1), TerminalInput::kIdle);
+  long took = TerminalInput::NowMs() - started;
+  EXPECT_GE(took, 950);
+  EXPECT_LT(took, 1500);
+  // A key restarts the idle clock.
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(input.ReadKey(-1), 'k');
+  EXPECT_EQ(input.ReadKey(100), 0);
+  input.SetEndAt(TerminalInput::NowMs() + 100);
+  EXPECT_EQ(input.ReadKey(-1), TerminalInput::kTimeUp);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace

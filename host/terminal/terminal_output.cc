@@ -1,6 +1,8 @@
 // Terminal output; see terminal_output.h.
 #include "host/terminal/terminal_output.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,8 +120,18 @@ void TerminalOutput::GotoXY(int column, int row) {
 bool TerminalOutput::Flush() {
   size_t done = 0;
   while (done < buffer_.size()) {
-    ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    // A caller who takes nothing for so long is gone: a client that never
+    // reads cannot hold the node in a write for ever.
+    pollfd p{fd_, POLLOUT, 0};
+    int ready = poll(&p, 1, kStalledMs);
+    if (ready < 0 && errno == EINTR) continue;
+    ssize_t n = ready == 1 ? send(fd_, buffer_.data() + done, buffer_.size() - done,
+                                  MSG_DONTWAIT | MSG_NOSIGNAL)
+                           : -1;
+    if (n < 0 && ready == 1 && errno == ENOTSOCK)
+      n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && ready == 1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+      continue;
     if (n <= 0) {
       buffer_.clear();
       return false;

@@ -29,8 +29,10 @@ class TerminalOutput {
   void SetTextColor(int color);
   void GotoXY(int column, int row);
 
-  // Sends what is buffered; false when the connection is gone.
+  // Sends what is buffered; false when the connection is gone or has taken
+  // nothing for kStalledMs.
   bool Flush();
+  static constexpr int kStalledMs = 60000;
   // Output after a hang-up goes nowhere.
   void Discard() {
     discard_ = true;

@@ -26,7 +26,7 @@ def door32(bbs, handle, node=1):
 class Node:
     """One call: bbshost serving an accepted loopback connection."""
 
-    def __init__(self, bbs, server, how="stdin", extra=()):
+    def __init__(self, bbs, server, how="stdin", extra=(), dropfile=None):
         self.bbs = bbs
         self.log = open(os.path.join(bbs.root, "bbshost.stderr"), "ab")
 
@@ -34,7 +34,8 @@ class Node:
             fd = accepted.fileno()
             if how == "stdin":
                 return subprocess.Popen(
-                    [BBSHOST, "--config", bbs.config, "--dropfile", bbs.drop_file(CALLER),
+                    [BBSHOST, "--config", bbs.config, "--dropfile",
+                     dropfile or bbs.drop_file(CALLER),
                      *extra, module()], stdin=fd, stdout=fd, stderr=self.log)
             return subprocess.Popen(
                 [BBSHOST, "--config", bbs.config, "--dropfile", door32(bbs, fd), *extra,
@@ -186,3 +187,98 @@ def test_an_idle_caller_is_dropped(tmp_path, server):
     log = bbs.read("PB/BBSHOST.LOG").decode("latin-1")
     assert "nothing from the caller for 2 seconds: call ended" in log
     assert "the caller hung up" in log
+
+
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def test_a_hostile_client_is_bounded_and_dropped(tmp_path, server):
+    """Floods of option talk, NULs and a subnegotiation that never ends:
+    none of it is a key, so the idle limit ends the call, and bbshost's
+    memory stays what it was."""
+    bbs = new_bbs(tmp_path)
+    with open(bbs.config, "a") as f:
+        f.write("\n[limits]\nidle_seconds = 3\n")
+    node = Node(bbs, server)
+    node.client.expect("Press Any Key")
+    before = peak_memory_kib(node.process.pid)
+    flood = (b"\xff\xfd\x01\xff\xfe\x01\xff\xfb\x03\xff\xfc\x03" * 2000 + b"\0" * 40000
+             + b"\xff\xfa\x18" + b"x" * 40000)
+    sock = node.client.sock
+    sock.setblocking(False)
+    # The flood repeats whole, so no cut makes a key of its bytes.
+    sent, end = 0, time.time() + 2.5
+    while time.time() < end:
+        try:
+            at = sent % len(flood)
+            sent += sock.send(flood[at:])
+        except BlockingIOError:
+            time.sleep(0.01)
+    sock.setblocking(True)
+    assert sent > 1 << 20
+    during = peak_memory_kib(node.process.pid)
+    assert during - before < 4096, "bbshost grew from %d to %d KiB" % (before, during)
+    assert node.client.wait_closed(20)
+    assert node.finish() == 0
+    # (What the client had not read may be lost with its unread flood.)
+    log = bbs.read("PB/BBSHOST.LOG").decode("latin-1")
+    assert "nothing from the caller for 3 seconds: call ended" in log
+
+
+@pytest.mark.parametrize("last_bytes", [b"\xff", b"\xff\xfa\x1f\x00", b"\xff\xfd"])
+def test_a_client_that_closes_mid_command_ends_the_call(tmp_path, server, last_bytes):
+    bbs = new_bbs(tmp_path)
+    node = Node(bbs, server)
+    node.client.expect("Press Any Key")
+    node.client.send_raw(last_bytes)
+    node.client.close()
+    assert node.finish(timeout=20) == 0
+    assert "the caller hung up" in bbs.read("PB/BBSHOST.LOG").decode("latin-1")
+
+
+def test_with_every_node_busy_a_caller_is_told_and_let_go(tmp_path, server):
+    bbs = new_bbs(tmp_path)
+    with open(bbs.config, "a") as f:
+        f.write("\n[nodes]\nfirst = 1\nlast = 2\n")
+    first = Node(bbs, server, extra=["--node", "auto"])
+    first.client.expect("Press Any Key")
+    second = Node(bbs, server, extra=["--node", "auto"])
+    second.client.expect("Press Any Key")
+    third = Node(bbs, server, extra=["--node", "auto"])
+    assert third.client.wait_closed(20)
+    assert third.client.text() == "all nodes busy\r\n"
+    assert third.finish() != 0
+    log = bbs.read("PB/BBSHOST.LOG").decode("latin-1")
+    assert "node 1: Joe Caller" in log and "node 2: Joe Caller" in log
+    assert "all nodes busy: a caller was turned away" in log
+    # The first call over, its node is free for the next.
+    first.client.close()
+    first.finish()
+    fourth = Node(bbs, server, extra=["--node", "auto"])
+    # (The first caller hung up at the banner: his node offers the recovery.)
+    fourth.client.expect("Your Choice : ")
+    assert bbs.read("PB/BBSHOST.LOG").decode("latin-1").count("node 1: Joe Caller") == 2
+    for node in (second, fourth):
+        node.client.close()
+        node.finish()
+
+
+def test_the_minutes_left_end_the_call_at_the_next_prompt(tmp_path, server):
+    bbs = new_bbs(tmp_path)
+    path = bbs.drop_file(CALLER)
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    lines[8] = b"0"  # no minutes left
+    with open(path, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    node = Node(bbs, server, dropfile=path)
+    assert node.client.wait_closed(20)
+    assert "Your time is up: the call ends." in node.client.text()
+    assert node.finish() == 0
+    log = bbs.read("PB/BBSHOST.LOG").decode("latin-1")
+    assert "the caller's minutes are used up: call ended" in log
