@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "config/definitions.h"
@@ -75,9 +76,11 @@ void HandleTooOld() {
   }
 
   std::string source = checkConfig.ulDir + currentCheck.receivedName;
-  std::string destination = checkConfig.badDir + currentCheck.receivedName;
+  std::string destination = checkConfig.badDir + FreeBadDirName(currentCheck.receivedName);
   if (!source.empty() && !destination.empty() && source[0] == destination[0]) {
-    int result = dos::Current().Rename(source, destination);
+    std::string storedAs;
+    int result = MoveToBadDir(source, currentCheck.receivedName, storedAs);
+    destination = checkConfig.badDir + storedAs;
     if (result == 0) {
       DebugLogF("renaming %s to %s successfull", source.c_str(), destination.c_str());
     } else {

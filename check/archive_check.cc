@@ -2,6 +2,7 @@
 // test directory, and its exit code alone tells a sound archive from a broken one.
 #include "check/archive_check.h"
 
+#include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "core/catalogue.h"
@@ -39,7 +40,7 @@ void HandleCannotUnpack() {
   bool terminate = runState.terminateAfterCheck;
   DebugLogF("File %s cannot be decompressed %d", name.c_str(), terminate ? 1 : 0);
   std::string source = checkConfig.ulDir + name;
-  std::string destination = checkConfig.badDir + name;
+  const std::string& destination = checkConfig.badDir;
 
   DrawStageBar(11, 0x7C);
   HostSetColor(0x7C);
@@ -57,7 +58,8 @@ void HandleCannotUnpack() {
   }
   // A rename cannot move a file to another drive; the caller then deletes it.
   if (!source.empty() && !destination.empty() && source[0] == destination[0]) {
-    dos::Current().Rename(source, destination);
+    std::string storedAs;
+    MoveToBadDir(source, name, storedAs);
   }
   DebugLogF("%s moved to %s", name.c_str(), checkConfig.badDir.c_str());
   rejectReason = RejectCannotUnpack;

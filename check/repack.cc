@@ -3,6 +3,7 @@
 // pack program ended with 0 and the archive is really there.
 #include "check/repack.h"
 
+#include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "config/definitions.h"
@@ -44,9 +45,10 @@ int CopyIncludeFile() {
 
 bool MoveUnfiledToBadDir() {
   std::string source = checkConfig.ulDir + currentCheck.receivedName;
-  std::string destination = checkConfig.badDir + currentCheck.receivedName;
+  const std::string& destination = checkConfig.badDir;
   if (source.empty() || destination.empty() || source[0] != destination[0]) return false;
-  if (dos::Current().Rename(source, destination) != dos::kErrNone) return false;
+  std::string storedAs;
+  if (MoveToBadDir(source, currentCheck.receivedName, storedAs) != dos::kErrNone) return false;
   DebugLogF("%s moved to %s", currentCheck.receivedName.c_str(), checkConfig.badDir.c_str());
   return true;
 }

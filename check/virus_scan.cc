@@ -3,6 +3,7 @@
 // scan writes none of the program-run debug lines.
 #include "check/virus_scan.h"
 
+#include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "core/catalogue.h"
@@ -51,9 +52,9 @@ void HandleVirusFound() {
   DebugLogF("File %s contains a virus !!", name.c_str());
   DebugLogF("moving %s to %s", name.c_str(), checkConfig.badDir.c_str());
   std::string source = checkConfig.ulDir + name;
-  std::string destination = checkConfig.badDir + name;
   ChangeDir(homeDir);
-  dos::Current().Rename(source, destination);
+  std::string storedAs;
+  MoveToBadDir(source, name, storedAs);
   RunExternal("PURG_SIV.EXE", checkConfig.testDir + " /p /n /v");
   HostShowScreen("SIV_VIR");
   rejectReason = RejectVirus;

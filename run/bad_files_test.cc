@@ -88,6 +88,7 @@ class BadFiles : public ::testing::Test {
                                         {"PURG_SIV", {kPurgSiv, true}}});
     // The transfer stores the archives made beforehand; everything else runs.
     s.host.onRun = [this, real](const std::string& line) {
+      if (line.find(" SCAN ") != std::string::npos) return scanExit;
       if (line.find(" RZ ") == std::string::npos) return real(line);
       for (const std::string& name : uploads) {
         fs::copy_file(Host("C:\\MAKE\\" + name), Host("C:\\UP.1") + "/" + name);
@@ -216,6 +217,7 @@ class BadFiles : public ::testing::Test {
 
   scripted::Scenario s;
   std::vector<std::string> uploads = {"NEW.ZIP"};
+  int scanExit = 0;  // the scanner's verdict: not 0 reports a virus
 };
 
 TEST_F(BadFiles, IntactSettingAcceptsTheUpload) {
@@ -474,6 +476,71 @@ TEST_F(BadFiles, MissingDirectoryRefusesTheUpload) {
     EXPECT_TRUE(s.host.runs.empty());
     EXPECT_TRUE(Logged(c.logged));
   }
+}
+
+// A rejected upload whose name BADDIR already holds goes there under the
+// first free short name of its series; what was there stays as it was, and
+// the log names both names. With the terminate flag on, the call then ends
+// and the marker goes, since nothing is left behind.
+TEST_F(BadFiles, BadDirClashTakesTheFirstFreeName) {
+  s.WriteFile("C:\\MAKE\\BROKEN.ZIP", Garbage(3000, 17));
+  struct Case {
+    const char* what;
+    const char* upload;
+    int scanExit;
+    std::vector<std::string> taken;
+    const char* storedAs;
+    bool terminate;
+  } cases[] = {
+      {"cannot unpack", "BROKEN.ZIP", 0, {"BROKEN.ZIP"}, "BROKEN~1.ZIP", false},
+      {"cannot unpack, two taken",
+       "BROKEN.ZIP",
+       0,
+       {"BROKEN.ZIP", "BROKEN~1.ZIP"},
+       "BROKEN~2.ZIP",
+       true},
+      {"virus", "NEW.ZIP", 1, {"NEW.ZIP"}, "NEW~1.ZIP", false},
+      {"virus, terminate", "NEW.ZIP", 1, {"NEW.ZIP"}, "NEW~1.ZIP", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    fs::remove_all(Host("C:\\UP.1"));
+    s.MakeDirs("C:\\UP.1");
+    for (const std::string& name : c.taken) s.WriteFile("C:\\BAD\\" + name, "kept " + name);
+    uploads = {c.upload};
+    scanExit = c.scanExit;
+    s.host.AddKeys(" Z");
+    s.host.AddAnswer(false);
+    s.host.AddAnswer(true);
+    s.host.AddAnswer(c.terminate);
+    s.host.AddKeys("    ");
+    s.Run();
+    for (const std::string& name : c.taken) {
+      EXPECT_EQ(s.ReadFile("C:\\BAD\\" + name), "kept " + name);
+    }
+    EXPECT_EQ(s.ReadFile(std::string("C:\\BAD\\") + c.storedAs),
+              s.ReadFile(std::string("C:\\MAKE\\") + c.upload));
+    EXPECT_FALSE(Exists(std::string("C:\\UP.1\\") + c.upload));
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_TRUE(Logged(std::string(c.upload) + " stored in C:\\BAD\\ as " + c.storedAs));
+  }
+}
+
+// A rejected upload that cannot go into BADDIR at all stays in the receive
+// directory, and the terminate flag does not take the busy marker with it:
+// the caller's next run still offers the file.
+TEST_F(BadFiles, TerminateFlagKeepsTheMarkerOfAKeptFile) {
+  s.WriteFile("C:\\MAKE\\BROKEN.ZIP", Garbage(3000, 17));
+  uploads = {"BROKEN.ZIP"};
+  s.host.AddKeys(" Z");
+  s.host.AddAnswer(false);
+  s.host.AddAnswer(true);
+  s.host.AddAnswer(true);
+  s.host.AddKeys("    ");
+  RunWithReadOnly("C:\\BAD");
+  EXPECT_EQ(Fate("BROKEN.ZIP"), "received");
+  EXPECT_TRUE(Exists(kMarker));
 }
 
 }  // namespace

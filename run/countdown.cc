@@ -12,7 +12,7 @@ constexpr uint8_t kAttrText = 0x7F;
 constexpr uint8_t kAttrKey = 0x7E;
 }  // namespace
 
-void EndOfRunCountdown() {
+void EndOfRunCountdown(bool keepMarker) {
   HostPrintf("\x0C\n\n");
   HostSetColor(kAttrText);
   HostPrintf("%s ", MSG_PRESS);
@@ -41,5 +41,5 @@ void EndOfRunCountdown() {
     --counter;
   }
   if (runState.terminateAfterCheck) HostMenuFunction(9, nullptr);
-  LeaveRun(true);
+  LeaveRun(!keepMarker);
 }

@@ -72,7 +72,7 @@ void ProcessReceivedFiles() {
     }
     rejectReason = RejectNone;
   } while (search.Next(found));
-  if (runState.terminateAfterCheck) EndOfRunCountdown();
+  if (runState.terminateAfterCheck) EndOfRunCountdown(keepMarker);
   // Files kept in the receive directory are offered to the caller's next run.
   LeaveRun(!keepMarker);
 }

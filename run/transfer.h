@@ -7,4 +7,6 @@ void PrepareReceiveDir();
 void SplitProtocolCommand(const ProtocolDef& protocol);
 [[noreturn]] void RunTransfer();
 [[noreturn]] void ProcessReceivedFiles();
-[[noreturn]] void EndOfRunCountdown();
+// keepMarker: a received file is still in the receive directory, so the
+// busy marker stays for the caller's next run, hang-up or not.
+[[noreturn]] void EndOfRunCountdown(bool keepMarker = false);

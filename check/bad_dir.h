@@ -1,0 +1,15 @@
+// Rejected uploads into BADDIR. BADDIR never refuses one: a name already
+// taken there gives the first free DOS name made from it in the way short
+// names are made (BROKEN.ZIP, then BROKEN~1.ZIP, BROKEN~2.ZIP ...), so a
+// rejection never stays stuck in the receive directory for want of a name.
+#pragma once
+
+#include <string>
+
+// The first name of `name`'s series that nothing in BADDIR holds.
+std::string FreeBadDirName(const std::string& name);
+
+// Renames `source` into BADDIR under the first free name of `name`'s series;
+// `storedAs` gets the name used. The log names both when they differ. 0 on
+// success, else the DOS error of the rename.
+int MoveToBadDir(const std::string& source, const std::string& name, std::string& storedAs);
