@@ -10,6 +10,7 @@
 namespace checktest {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 TEST(FormatDosDateTest, DayMonthAndFourDigitYear) {
@@ -63,9 +64,9 @@ TEST_F(AgeCheckTest, DebugLinesNameEachFileUpToTheFirstTooOld) {
                           "fileinfo              = " + std::to_string(date) + " 31.12.1994"));
 }
 
+// A received file that is gone by the time of the move (taken away under
+// the run) cannot be renamed.
 TEST_F(AgeCheckTest, FailedRenameIsLoggedWithItsErrorCode) {
-  s.WriteFile("C:\\FILES\\BAD\\TEST.ZIP", "an older rejected upload");
-  Receive("TEST.ZIP");
   currentCheck.receivedName = "TEST.ZIP";
   s.host.AddKeys(" ");
   HandleTooOld();
@@ -75,6 +76,20 @@ TEST_F(AgeCheckTest, FailedRenameIsLoggedWithItsErrorCode) {
   EXPECT_EQ(log[0], "renaming C:\\UPLOAD.1\\TEST.ZIP to C:\\FILES\\BAD\\TEST.ZIP failed");
   EXPECT_EQ(log[1].substr(0, 13), "error code = ");
   EXPECT_NE(log[1], "error code = 0");
+}
+
+// An older rejected upload of the same name stays; this one goes beside it.
+TEST_F(AgeCheckTest, NameTakenInBadDirGoesBesideIt) {
+  s.WriteFile("C:\\FILES\\BAD\\TEST.ZIP", "an older rejected upload");
+  Receive("TEST.ZIP");
+  currentCheck.receivedName = "TEST.ZIP";
+  s.host.AddKeys(" ");
+  HandleTooOld();
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\BAD\\TEST.ZIP"), "an older rejected upload");
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST~1.ZIP"));
+  EXPECT_THAT(
+      s.LogTexts(),
+      Contains("renaming C:\\UPLOAD.1\\TEST.ZIP to C:\\FILES\\BAD\\TEST~1.ZIP successfull"));
 }
 
 }  // namespace
