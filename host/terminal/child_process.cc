@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "host/log_text.h"
+#include "host/terminal/tree_measure.h"
 
 extern char** environ;
 
@@ -47,89 +51,228 @@ int OpenRedirection(const std::string& path, bool output, bool append) {
   return open(path.c_str(), flags, 0644);
 }
 
-// Waits for the child; with a limit, kills its process group once it is over.
-// False when the child cannot be waited for.
-bool WaitForChild(pid_t pid, int timeLimitSeconds, int logFd, int& status) {
-  if (timeLimitSeconds <= 0) {
-    while (waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return false;
+// Output of a program on its way into the host's log: whole lines, control
+// bytes escaped, so no program can forge or hide a line of the log.
+class LogLines {
+ public:
+  explicit LogLines(int logFd) : logFd_(logFd) {}
+  void Add(const char* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n') {
+        Emit();
+      } else {
+        pending_ += data[i];
+        if (pending_.size() >= kLongest) Emit();
+      }
     }
-    return true;
   }
+  void Finish() {
+    if (!pending_.empty()) Emit();
+  }
+
+ private:
+  static constexpr size_t kLongest = 4096;
+  void Emit() {
+    Note(logFd_, EscapeControlBytes(pending_));
+    pending_.clear();
+  }
+  int logFd_;
+  std::string pending_;
+};
+
+// The watched directories of one run against the unpack limits.
+class UnpackWatch {
+ public:
+  UnpackWatch(const std::vector<std::string>& dirs, const ProgramLimits& limits) : limits_(limits) {
+    if (limits.unpackedBytes == 0 && limits.unpackedEntries == 0 && limits.unpackedDepth == 0)
+      return;
+    for (const std::string& dir : dirs) {
+      TreeSize size;
+      if (MeasureTree(dir, DepthLimit(), size)) watched_.push_back({dir, size});
+    }
+  }
+  bool active() const { return !watched_.empty(); }
+  // Why the directories are over a limit now; empty while they are not.
+  std::string Over() const {
+    for (const auto& [dir, before] : watched_) {
+      TreeSize now;
+      if (!MeasureTree(dir, DepthLimit(), now)) continue;
+      auto grown = [](uint64_t after, uint64_t start) { return after > start ? after - start : 0; };
+      if (limits_.unpackedEntries && grown(now.entries, before.entries) > limits_.unpackedEntries)
+        return "more than " + std::to_string(limits_.unpackedEntries) + " entries in " + dir;
+      if (limits_.unpackedBytes && grown(now.bytes, before.bytes) > limits_.unpackedBytes)
+        return "more than " + std::to_string(limits_.unpackedBytes) + " bytes in " + dir;
+      if (limits_.unpackedDepth && now.depth > limits_.unpackedDepth)
+        return "more than " + std::to_string(limits_.unpackedDepth) + " levels in " + dir;
+    }
+    return {};
+  }
+
+ private:
+  // Deeper than this the walk need not go: past the limit is enough to know.
+  int DepthLimit() const { return limits_.unpackedDepth > 0 ? limits_.unpackedDepth : 256; }
+  ProgramLimits limits_;
+  std::vector<std::pair<std::string, TreeSize>> watched_;
+};
+
+long MillisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
+// True once the child has ended; it is left unreaped, so its process group
+// cannot be taken by another process before it is killed.
+bool HasEnded(pid_t pid) {
+  siginfo_t info{};
+  if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0)
+    return errno != EINTR;
+  return info.si_pid == pid;
+}
+
+// Waits for the child while its output goes into the log; kills its process
+// group at the time limit or when an unpack grows past its limits, and in
+// any case once the child has ended, so nothing it started outlives it.
+// False when the child cannot be waited for; `stopped` says why it was
+// killed, empty when it ended by itself.
+bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWatch& watch,
+                  int& status, std::string& stopped) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   // The end is waited for on a descriptor of the child, so that it is seen
   // at once; without one (an old kernel) the wait looks every 10 ms.
   int endFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  const long limitMs = timeLimitSeconds * 1000L;
-  bool killed = false, waited = false;
-  for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      waited = true;
-      break;
+  const long limitMs = options.timeLimitSeconds * 1000L;
+  constexpr long kWatchEveryMs = 100;
+  long nextWatchMs = kWatchEveryMs;
+  LogLines lines(options.logFd);
+  char block[4096];
+  auto readOutput = [&](int timeoutMs) {
+    pollfd fds[2] = {{endFd, POLLIN, 0}, {outputPipe, POLLIN, 0}};
+    int got = poll(fds, 2, timeoutMs);
+    if (got > 0 && outputPipe >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      ssize_t n = read(outputPipe, block, sizeof block);
+      if (n > 0) {
+        lines.Add(block, static_cast<size_t>(n));
+      } else if (n == 0) {
+        close(outputPipe);
+        outputPipe = -1;
+      }
     }
-    if (done < 0 && errno != EINTR) break;
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long passedMs = (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-    if (!killed && passedMs >= limitMs) {
-      Note(logFd, "time limit reached: killing the program");
+  };
+  while (!HasEnded(pid)) {
+    long passedMs = MillisecondsSince(start);
+    if (stopped.empty() && limitMs > 0 && passedMs >= limitMs) stopped = "time limit reached";
+    if (stopped.empty() && watch.active() && passedMs >= nextWatchMs) {
+      stopped = watch.Over();
+      nextWatchMs = passedMs + kWatchEveryMs;
+    }
+    if (!stopped.empty()) {
       kill(-pid, SIGKILL);
-      killed = true;
+      // The group is gone; no more limits to look after.
+      watch = UnpackWatch({}, {});
     }
-    if (endFd >= 0) {
-      // Woken by the end, by a signal, or when the limit is reached.
-      pollfd end{endFd, POLLIN, 0};
-      long waitMs = limitMs - passedMs + 1;
-      poll(&end, 1, killed ? -1 : static_cast<int>(waitMs < 60000 ? waitMs : 60000));
-    } else {
-      timespec step{0, 10 * 1000 * 1000};
-      nanosleep(&step, nullptr);
-    }
+    long waitMs = 60000;
+    if (stopped.empty() && limitMs > 0) waitMs = std::min(waitMs, limitMs - passedMs + 1);
+    if (stopped.empty() && watch.active()) waitMs = std::min(waitMs, nextWatchMs - passedMs + 1);
+    if (endFd < 0) waitMs = std::min(waitMs, 10L);
+    readOutput(static_cast<int>(std::max(waitMs, 0L)));
   }
+  // Whatever the program left running goes with it.
+  kill(-pid, SIGKILL);
   if (endFd >= 0) close(endFd);
-  return waited;
+  endFd = -1;
+  // The rest of the output; a process that slipped out of the group cannot
+  // hold the wait up for long.
+  timespec drained;
+  clock_gettime(CLOCK_MONOTONIC, &drained);
+  while (outputPipe >= 0 && MillisecondsSince(drained) < 200) readOutput(50);
+  if (outputPipe >= 0) close(outputPipe);
+  lines.Finish();
+  if (stopped.empty() && watch.active()) stopped = watch.Over();
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+// What the child needs between its start and exec. It shares the host's
+// memory until exec (vfork), so it only makes system calls and writes its
+// error here.
+struct ChildStart {
+  char** argv;
+  char** env;
+  int in, out, err;
+  const char* workDir;  // nullptr: the host's
+  bool ownSession;
+  ProgramLimits limits;
+  volatile int error = 0;
+};
+
+void LimitResource(int resource, uint64_t soft, uint64_t hard) {
+  if (soft == 0) return;
+  rlimit limit{static_cast<rlim_t>(soft), static_cast<rlim_t>(hard)};
+  setrlimit(resource, &limit);
+}
+
+[[noreturn]] __attribute__((noinline)) void ExecChild(ChildStart& s) {
+  if (s.ownSession ? setsid() < 0 : setpgid(0, 0) < 0) {
+    s.error = errno;
+    _exit(kRunNotStarted);
+  }
+  const ProgramLimits& l = s.limits;
+  // Past the soft processor limit SIGXCPU ends it; the hard one a little
+  // later kills it for sure.
+  LimitResource(RLIMIT_CPU, static_cast<uint64_t>(l.cpuSeconds),
+                static_cast<uint64_t>(l.cpuSeconds) + 5);
+  LimitResource(RLIMIT_AS, l.memoryBytes, l.memoryBytes);
+  LimitResource(RLIMIT_FSIZE, l.fileBytes, l.fileBytes);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Each descriptor goes to its place through a copy above all three, so
+  // that one already sitting at 0, 1 or 2 is not overwritten before it is used.
+  int above = std::max({s.in, s.out, s.err, 2}) + 1;
+  if (dup2(s.in, above) < 0 || dup2(s.out, above + 1) < 0 || dup2(s.err, above + 2) < 0 ||
+      dup2(above, 0) < 0 || dup2(above + 1, 1) < 0 || dup2(above + 2, 2) < 0 ||
+      (s.workDir != nullptr && chdir(s.workDir) < 0)) {
+    s.error = errno;
+    _exit(kRunNotStarted);
+  }
+  if (close_range(3, ~0U, 0) != 0) {
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+  }
+  execve(s.argv[0], s.argv, s.env);
+  s.error = errno;
+  _exit(kRunNotStarted);
 }
 
 // Starts a program that does not take over the terminal without copying the
-// host's memory: the host waits until the child has run exec. Its own process
-// group, the default signal actions and mask, descriptors 0 to 2 and nothing
-// else, as for a forked start. 0, or the error of the start.
-int SpawnChild(std::vector<char*>& argv, std::vector<char*>& env, int childIn, int childOut,
-               int childErr, const std::string& workDir, pid_t& pid) {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  if (int e = posix_spawnattr_init(&attr)) return e;
-  if (int e = posix_spawn_file_actions_init(&actions)) {
-    posix_spawnattr_destroy(&attr);
-    return e;
+// host's memory: the host waits until the child has run exec. 0, or the
+// error of the start.
+int SpawnChild(ChildStart& start, pid_t& pid) {
+  // No handler of the host may run in the child while it shares the memory.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid = vfork();
+  if (pid == 0) ExecChild(start);
+  int error = pid < 0 ? errno : 0;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (error != 0) return error;
+  if (start.error != 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return start.error;
   }
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
-    sigaddset(&defaults, sig);
-  sigemptyset(&none);
-  // Each descriptor goes to its place through a copy above all three, so
-  // that one already sitting at 0, 1 or 2 is not overwritten before it is used.
-  int above = std::max({childIn, childOut, childErr, 2}) + 1;
-  int e = posix_spawnattr_setflags(
-      &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  if (e == 0) e = posix_spawnattr_setpgroup(&attr, 0);
-  if (e == 0) e = posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (e == 0) e = posix_spawnattr_setsigmask(&attr, &none);
-  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childIn, above);
-  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childOut, above + 1);
-  if (e == 0) e = posix_spawn_file_actions_adddup2(&actions, childErr, above + 2);
-  for (int fd = 0; fd < 3 && e == 0; ++fd)
-    e = posix_spawn_file_actions_adddup2(&actions, above + fd, fd);
-  if (e == 0 && !workDir.empty())
-    e = posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
-  if (e == 0) e = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (e == 0) e = posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  return e;
+  return 0;
 }
 
 }  // namespace
@@ -139,15 +282,17 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     Note(options.logFd, "cannot run: " + program.error);
     return kRunNotStarted;
   }
-  Note(options.logFd, "run: " + Joined(program.argv));
+  Note(options.logFd, "run: " + EscapeControlBytes(Joined(program.argv)));
   int inputFd = -1, outputFd = -1;
   if (!program.input.empty() && (inputFd = OpenRedirection(program.input, false, false)) < 0) {
-    Note(options.logFd, "cannot open " + program.input + ": " + std::strerror(errno));
+    Note(options.logFd,
+         "cannot open " + EscapeControlBytes(program.input) + ": " + std::strerror(errno));
     return kRunNotStarted;
   }
   if (!program.output.empty() &&
       (outputFd = OpenRedirection(program.output, true, program.append)) < 0) {
-    Note(options.logFd, "cannot open " + program.output + ": " + std::strerror(errno));
+    Note(options.logFd,
+         "cannot open " + EscapeControlBytes(program.output) + ": " + std::strerror(errno));
     if (inputFd >= 0) close(inputFd);
     return kRunNotStarted;
   }
@@ -170,6 +315,12 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   int childErr = options.errorFd >= 0    ? options.errorFd
                  : options.outputFd >= 0 ? options.outputFd
                                          : nullFd;
+  // Output meant for the log comes through a pipe, so it can be escaped.
+  int logPipe[2] = {-1, -1};
+  if (options.outputToLog && options.logFd >= 0 && pipe2(logPipe, O_CLOEXEC) == 0) {
+    if (outputFd < 0) childOut = logPipe[1];
+    childErr = logPipe[1];
+  }
   bool foreground = options.foregroundTerminal && options.inputFd >= 0 && inputFd < 0 &&
                     isatty(options.inputFd) && tcgetpgrp(options.inputFd) == getpgrp();
   int terminalFd = options.inputFd;
@@ -181,19 +332,30 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   pid_t pid = -1;
   int childErrno = 0;
   ssize_t got = 0;
+  UnpackWatch watch(program.watchedDirs, options.limits);
   if (!foreground) {
-    childErrno = SpawnChild(argv, env, childIn, childOut, childErr, program.workDir, pid);
-    for (int fd : {inputFd, outputFd, nullFd})
+    ChildStart start{argv.data(),
+                     env.data(),
+                     childIn,
+                     childOut,
+                     childErr,
+                     program.workDir.empty() ? nullptr : program.workDir.c_str(),
+                     options.ownSession,
+                     options.limits};
+    childErrno = SpawnChild(start, pid);
+    for (int fd : {inputFd, outputFd, nullFd, logPipe[1]})
       if (fd >= 0) close(fd);
     if (childErrno != 0) {
-      Note(options.logFd, "cannot start " + program.argv[0] + ": " + std::strerror(childErrno));
+      if (logPipe[0] >= 0) close(logPipe[0]);
+      Note(options.logFd, "cannot start " + EscapeControlBytes(program.argv[0]) + ": " +
+                              std::strerror(childErrno));
       return kRunNotStarted;
     }
   } else {
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) < 0) {
       Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
-      for (int fd : {inputFd, outputFd, nullFd})
+      for (int fd : {inputFd, outputFd, nullFd, logPipe[0], logPipe[1]})
         if (fd >= 0) close(fd);
       return kRunNotStarted;
     }
@@ -234,7 +396,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
       _exit(kRunNotStarted);
     }
     close(errorPipe[1]);
-    for (int fd : {inputFd, outputFd, nullFd})
+    for (int fd : {inputFd, outputFd, nullFd, logPipe[1]})
       if (fd >= 0) close(fd);
     if (pid < 0) {
       close(errorPipe[0]);
@@ -247,9 +409,16 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     close(errorPipe[0]);
   }
   int status = 0;
-  bool waited = options.waitForChild
-                    ? options.waitForChild(pid, status)
-                    : WaitForChild(pid, options.timeLimitSeconds, options.logFd, status);
+  std::string stopped;
+  bool waited = false;
+  if (options.waitForChild) {
+    waited = options.waitForChild(pid, status);
+    // Whatever the program left running goes with it.
+    kill(-pid, SIGKILL);
+    if (logPipe[0] >= 0) close(logPipe[0]);
+  } else {
+    waited = WaitForChild(pid, options, logPipe[0], watch, status, stopped);
+  }
   timespec ended;
   clock_gettime(CLOCK_MONOTONIC, &ended);
   double ms = (ended.tv_sec - started.tv_sec) * 1e3 + (ended.tv_nsec - started.tv_nsec) / 1e6;
@@ -266,8 +435,11 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     return kRunNotStarted;
   }
   int result;
+  if (!stopped.empty()) Note(options.logFd, EscapeControlBytes(stopped) + ": program stopped");
   if (!waited)
     result = kRunNotStarted;
+  else if (!stopped.empty())
+    result = kRunKilledBase + SIGKILL;
   else if (WIFEXITED(status))
     result = WEXITSTATUS(status);
   else if (WIFSIGNALED(status))

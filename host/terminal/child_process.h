@@ -1,14 +1,27 @@
 // A host program started for the program runner and waited for: standard
 // input, output and error as the host says, the working directory, the drive
-// map for DOS-aware programs, its own process group, and a time limit that
-// kills the whole group.
+// map for DOS-aware programs, its own process group (or session), resource
+// limits, and a time limit that kills the whole group.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+// What one program may use. 0 is no limit.
+struct ProgramLimits {
+  int cpuSeconds = 0;        // processor time (RLIMIT_CPU)
+  uint64_t memoryBytes = 0;  // address space (RLIMIT_AS)
+  uint64_t fileBytes = 0;    // size of any one file it writes (RLIMIT_FSIZE)
+  // Growth of the directories named on its line while it runs: an unpack
+  // beyond these is stopped.
+  uint64_t unpackedBytes = 0;
+  uint64_t unpackedEntries = 0;
+  int unpackedDepth = 0;  // directory levels below a named directory
+};
 
 struct RunOptions {
   int inputFd = -1;          // the child's standard input; -1 gives /dev/null
@@ -23,6 +36,13 @@ struct RunOptions {
   // (a transfer relays the caller's line meanwhile): false when it could
   // not be waited for, else its wait status in `status`.
   std::function<bool(pid_t pid, int& status)> waitForChild;
+  // A session of its own, so it has no controlling terminal and cannot open
+  // the caller's line through /dev/tty.
+  bool ownSession = false;
+  // Standard output and error go through a pipe into logFd, line by line
+  // with control bytes escaped (outputFd and errorFd are then not used).
+  bool outputToLog = false;
+  ProgramLimits limits;
 };
 
 // Results that are not a program's exit code.
@@ -40,7 +60,9 @@ struct PreparedProgram {
   std::string workDir;  // host directory of the current DOS directory
   bool dosProgram = false;
   std::string driveMap;  // for UPSIEVE_DRIVES when dosProgram
-  std::string error;     // why it cannot run; empty when it can
+  // Host directories named among its words, watched for the unpack limits.
+  std::vector<std::string> watchedDirs;
+  std::string error;  // why it cannot run; empty when it can
 };
 
 // Runs a prepared program and waits for it; its exit status, or one of the

@@ -35,6 +35,12 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
+// A directory itself, not a link to one.
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool EntryExists(const std::string& hostPath) {
   struct stat st;
   return !hostPath.empty() && lstat(hostPath.c_str(), &st) == 0;
@@ -184,7 +190,11 @@ PreparedProgram PrepareProgramLine(const std::string& line, dos::Machine& machin
     const std::string& word = split.words[i];
     size_t glued = prepared.dosProgram ? 0 : GluedSwitchLength(word, machine);
     if (!prepared.dosProgram && IsDosPath(word, machine)) {
+      size_t first = prepared.argv.size();
       AddTranslated(word, machine, prepared.argv);
+      for (size_t added = first; added < prepared.argv.size(); ++added) {
+        if (IsDirectory(prepared.argv[added])) prepared.watchedDirs.push_back(prepared.argv[added]);
+      }
     } else if (glued > 0) {
       std::string host = machine.HostPath(word.substr(glued));
       prepared.argv.push_back(host.empty() ? word : word.substr(0, glued) + host);

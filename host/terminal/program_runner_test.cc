@@ -316,4 +316,128 @@ TEST_F(ProgramRunnerTest, TheLogGivesEachProgramsExitAndTime) {
   EXPECT_NE(text.find(" ms\n", at), std::string::npos) << text;
 }
 
+// The options bbshost gives every program but the transfer.
+RunOptions Detached(int logFd, const ProgramLimits& limits = {}) {
+  RunOptions options;
+  options.logFd = logFd;
+  options.outputToLog = true;
+  options.ownSession = true;
+  options.limits = limits;
+  return options;
+}
+
+bool ProcessGone(pid_t pid) {
+  std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return stat.empty() || (close != std::string::npos && stat.compare(close + 2, 1, "Z") == 0);
+}
+
+TEST_F(ProgramRunnerTest, NothingAProgramStartedOutlivesItsRun) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  std::string pidFile = (root_ / "left.pid").string();
+  // Ends at once, leaving a sleeper behind with the output pipe open.
+  WriteScript("leaver", "#!/bin/sh\nsleep 300 &\necho $! > " + pidFile + "\nexit 0\n");
+  programs_["LEAVER"] = {(root_ / "bin/leaver").string(), false};
+  EXPECT_EQ(RunProgramLine("LEAVER", machine_, programs_, Detached(-1)), 0);
+  pid_t left = std::stoi(ReadAll(pidFile));
+  for (int i = 0; i < 200 && !ProcessGone(left); ++i) usleep(10000);
+  EXPECT_TRUE(ProcessGone(left));
+}
+
+TEST_F(ProgramRunnerTest, ADetachedProgramHasNoTerminalAndItsLimits) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  std::string out = (root_ / "seen.txt").string();
+  WriteScript("looker", "#!/bin/sh\nexec > " + out +
+                            "\ncat /proc/$$/stat\nulimit -t\nulimit -v\nulimit -f\n"
+                            "cat; echo end-of-input\n");
+  programs_["LOOKER"] = {(root_ / "bin/looker").string(), false};
+  ProgramLimits limits;
+  limits.cpuSeconds = 7;
+  limits.memoryBytes = uint64_t{600} << 20;
+  limits.fileBytes = uint64_t{5} << 20;
+  ASSERT_EQ(RunProgramLine("LOOKER", machine_, programs_, Detached(-1, limits)), 0);
+  std::istringstream seen(ReadAll(out));
+  std::string stat, cpu, memory, file, input;
+  std::getline(seen, stat);
+  std::getline(seen, cpu);
+  std::getline(seen, memory);
+  std::getline(seen, file);
+  std::getline(seen, input);
+  // Fields after the name: state, parent, group, session, terminal.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string state;
+  long parent = 0, group = 0, session = 0, terminal = -1;
+  fields >> state >> parent >> group >> session >> terminal;
+  long pid = std::stol(stat);
+  EXPECT_EQ(session, pid) << stat;
+  EXPECT_EQ(group, pid) << stat;
+  EXPECT_EQ(terminal, 0) << stat;
+  EXPECT_EQ(cpu, "7");
+  EXPECT_EQ(memory, std::to_string(600 * 1024));
+  EXPECT_EQ(std::stoull(file) * 512, uint64_t{5} << 20);
+  EXPECT_EQ(input, "end-of-input");  // standard input is empty
+}
+
+TEST_F(ProgramRunnerTest, OutputReachesTheLogWithControlBytesEscaped) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  WriteScript("noisy",
+              "#!/bin/sh\nprintf 'one\\033[2J\\a\\rtwo\\177\\n' \nprintf 'err\\000x' >&2\n");
+  programs_["NOISY"] = {(root_ / "bin/noisy").string(), false};
+  std::string logPath = (root_ / "host.log").string();
+  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  ASSERT_EQ(RunProgramLine("NOISY", machine_, programs_, Detached(log)), 0);
+  close(log);
+  std::string text = ReadAll(logPath);
+  EXPECT_NE(text.find("one\\x1B[2J\\x07\\x0Dtwo\\x7F\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("err\\x00x\n"), std::string::npos) << text;
+  for (char c : text) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7F)) << int{byte};
+  }
+}
+
+TEST_F(ProgramRunnerTest, AnUnpackPastItsLimitsIsStopped) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  fs::create_directories(C("UPTEST.1"));
+  WriteAll(C("UPTEST.1/OLD.TXT"), std::string(5000, 'o'));  // there before: not counted
+  // Each writes into the directory it is given, as an unpacker does.
+  WriteScript("many", "#!/bin/sh\ni=0\nwhile [ $i -lt 30 ]; do : > \"$1/f$i\"; i=$((i+1)); done\n");
+  WriteScript("endless", "#!/bin/sh\ni=0\nwhile :; do : > \"$1/f$i\"; i=$((i+1)); done\n");
+  WriteScript("big", "#!/bin/sh\nhead -c 300000 /dev/zero > \"$1/big\"\n");
+  WriteScript("deep", "#!/bin/sh\nmkdir -p \"$1/a/b/c/d/e/f\"\n");
+  WriteScript("small", "#!/bin/sh\nmkdir -p \"$1/a/b\"\nhead -c 1000 /dev/zero > \"$1/a/b/x\"\n");
+  ProgramLimits limits;
+  limits.unpackedEntries = 20;
+  limits.unpackedBytes = 100000;
+  limits.unpackedDepth = 4;
+  struct Case {
+    const char* program;
+    bool stopped;
+  } cases[] = {
+      {"many", true}, {"endless", true}, {"big", true}, {"deep", true}, {"small", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    fs::remove_all(C("UPTEST.1/a"));
+    for (int i = 0; i < 100000 && fs::exists(C("UPTEST.1/f" + std::to_string(i))); ++i)
+      fs::remove(C("UPTEST.1/f" + std::to_string(i)));
+    fs::remove(C("UPTEST.1/big"));
+    programs_["UNPACK"] = {(root_ / "bin" / c.program).string(), false};
+    std::string logPath = (root_ / (std::string(c.program) + ".log")).string();
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    RunOptions options = Detached(log, limits);
+    options.timeLimitSeconds = 20;
+    int result = RunProgramLine("UNPACK C:\\UPTEST.1\\", machine_, programs_, options);
+    close(log);
+    std::string text = ReadAll(logPath);
+    if (c.stopped) {
+      EXPECT_EQ(result, kRunKilledBase + SIGKILL) << text;
+      EXPECT_NE(text.find("program stopped"), std::string::npos) << text;
+      EXPECT_EQ(text.find("time limit"), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(result, 0) << text;
+    }
+  }
+}
+
 }  // namespace

@@ -193,6 +193,53 @@ bool ReadNodes(const toml::table& root, Settings& settings, std::string& error) 
 
 }  // namespace
 
+namespace {
+
+// A whole number of 0 or more, at most `most`, into `field`.
+bool ReadCount(const toml::table& root, const char* key, int64_t most, uint64_t& field,
+               std::string& error) {
+  const toml::node* node = root.at_path(std::string("limits.") + key).node();
+  if (!node) return true;
+  auto value = node->value<int64_t>();
+  if (!value || *value < 0 || *value > most) {
+    error = std::string("[limits] ") + key + " must be a whole number of 0 or more";
+    return false;
+  }
+  field = static_cast<uint64_t>(*value);
+  return true;
+}
+
+bool ReadLimits(const toml::table& root, Settings& settings, std::string& error) {
+  uint64_t seconds = static_cast<uint64_t>(settings.programSeconds);
+  uint64_t memoryMb = settings.limits.memoryBytes >> 20;
+  uint64_t depth = static_cast<uint64_t>(settings.limits.unpackedDepth);
+  ProgramLimits& limits = settings.limits;
+  if (!ReadCount(root, "program_seconds", INT_MAX, seconds, error) ||
+      !ReadCount(root, "program_memory_mb", int64_t{1} << 40, memoryMb, error) ||
+      !ReadCount(root, "unpacked_bytes", INT64_MAX / 2, limits.unpackedBytes, error) ||
+      !ReadCount(root, "unpacked_files", INT64_MAX, limits.unpackedEntries, error) ||
+      !ReadCount(root, "unpacked_depth", INT_MAX, depth, error))
+    return false;
+  settings.programSeconds = static_cast<int>(seconds);
+  limits.memoryBytes = memoryMb << 20;
+  limits.unpackedDepth = static_cast<int>(depth);
+  // A repacked archive of incompressible files is a little larger than they are.
+  limits.fileBytes = limits.unpackedBytes + limits.unpackedBytes / 8;
+  return true;
+}
+
+}  // namespace
+
+ProgramLimits DefaultProgramLimits() {
+  ProgramLimits limits;
+  limits.memoryBytes = uint64_t{4096} << 20;
+  limits.unpackedBytes = uint64_t{1} << 30;
+  limits.unpackedEntries = 10000;
+  limits.unpackedDepth = 64;
+  limits.fileBytes = limits.unpackedBytes + limits.unpackedBytes / 8;
+  return limits;
+}
+
 bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
   toml::table root;
   try {
@@ -230,14 +277,7 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
     }
     settings.pauseFactor = *value;
   }
-  if (const toml::node* limit = root.at_path("limits.program_seconds").node()) {
-    auto value = limit->value<int64_t>();
-    if (!value || *value < 0 || *value > INT_MAX) {
-      error = "[limits] program_seconds must be a whole number of 0 or more";
-      return false;
-    }
-    settings.programSeconds = static_cast<int>(*value);
-  }
+  if (!ReadLimits(root, settings, error)) return false;
   return ReadCallLimits(root, settings, error) && ReadNodes(root, settings, error) &&
          ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
          ReadTerminal(root, settings, error) && ReadLogin(root, settings, error);

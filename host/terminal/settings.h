@@ -18,6 +18,9 @@ struct LoginSettings {
   int newUserMinutes = 60;
   int seconds = 120;  // a caller who is not logged in by then is let go
 };
+// 4 GiB of memory; 1 GiB and 10,000 entries unpacked, 64 levels deep; no
+// file larger than the unpack may be.
+ProgramLimits DefaultProgramLimits();
 
 struct Settings {
   std::vector<std::pair<char, std::string>> drives;  // letter, host directory
@@ -33,7 +36,6 @@ struct Settings {
   bool utf8 = false;
   // The caller's colours 1 to 7 as PC attributes (index 0 unused).
   uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
-  int programSeconds = 0;  // time limit per outside program, 0 for none
   LoginSettings login;
   int idleSeconds = 300;  // a caller silent this long at a prompt is dropped; 0 never
   // A transfer with no data either way for this long is ended; 0 never.
@@ -42,6 +44,10 @@ struct Settings {
   // but on a tty ("on"), or never ("off").
   enum class Telnet { kAuto, kOn, kOff } telnet = Telnet::kAuto;
   int firstNode = 1, lastNode = 1;  // the nodes --node auto chooses from
+  int programSeconds = 300;         // time limit per outside program, 0 for none
+  // What an outside program other than the transfer may use: memory, file
+  // size, and how far an unpack may grow the directories it was given.
+  ProgramLimits limits = DefaultProgramLimits();
 };
 
 // Reads the settings; false with a one-line reason in `error`.

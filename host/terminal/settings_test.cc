@@ -56,6 +56,10 @@ telnet = "off"
 program_seconds = 600
 idle_seconds = 0
 transfer_idle_seconds = 30
+program_memory_mb = 512
+unpacked_bytes = 1000
+unpacked_files = 20
+unpacked_depth = 3
 [nodes]
 first = 3
 last = 9
@@ -95,6 +99,11 @@ seconds = 45
   EXPECT_EQ(s.telnet, Settings::Telnet::kOff);
   EXPECT_EQ(s.firstNode, 3);
   EXPECT_EQ(s.lastNode, 9);
+  EXPECT_EQ(s.limits.memoryBytes, uint64_t{512} << 20);
+  EXPECT_EQ(s.limits.unpackedBytes, 1000u);
+  EXPECT_EQ(s.limits.fileBytes, 1125u);
+  EXPECT_EQ(s.limits.unpackedEntries, 20u);
+  EXPECT_EQ(s.limits.unpackedDepth, 3);
 }
 
 TEST_F(SettingsTest, CallLimitsAndNodesHaveDefaults) {
@@ -110,6 +119,21 @@ TEST_F(SettingsTest, CallLimitsAndNodesHaveDefaults) {
   EXPECT_EQ(s.telnet, Settings::Telnet::kAuto);
   EXPECT_EQ(s.firstNode, 4);
   EXPECT_EQ(s.lastNode, 4);  // one node when only the first is given
+}
+
+TEST_F(SettingsTest, OutsideProgramsAreLimitedWhenNothingIsSaid) {
+  Settings s;
+  std::string error;
+  ASSERT_TRUE(LoadSettings(Write("plain.toml",
+                                 "[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\n"
+                                 "system = 'C:\\PB'\n"),
+                           s, error))
+      << error;
+  EXPECT_EQ(s.programSeconds, 300);
+  EXPECT_EQ(s.limits.unpackedBytes, uint64_t{1} << 30);
+  EXPECT_EQ(s.limits.unpackedEntries, 10000u);
+  EXPECT_GT(s.limits.memoryBytes, 0u);
+  EXPECT_GT(s.limits.fileBytes, s.limits.unpackedBytes);
 }
 
 TEST_F(SettingsTest, TheShippedSampleLoads) {
@@ -147,6 +171,8 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
       {"[terminal]\ntelnet = \"yes\"\n", "telnet"},
       {"[nodes]\nfirst = 0\n", "first"},
       {"[nodes]\nfirst = 5\nlast = 2\n", "last"},
+      {"[limits]\nunpacked_files = -5\n", "unpacked_files"},
+      {"[limits]\nunpacked_bytes = 1.5\n", "unpacked_bytes"},
       {"pause_factor = nan\n", "pause_factor"},
       {"pause_factor = inf\n", "pause_factor"},
       {"sysop = \"\x01\xff\xfe\"\n", "line"},

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "dos/dos.h"
+#include "host/log_text.h"
 #include "host/terminal/line_input.h"
 #include "host/terminal/message_store.h"
 #include "host/terminal/program_runner.h"
@@ -81,7 +82,7 @@ void TerminalHost::Log(const std::string& text) {
   localtime_r(&now, &local);
   char stamp[32];
   strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-  std::string line = stamp + text + "\n";
+  std::string line = stamp + EscapeControlBytes(text) + "\n";
   if (write(logFd_, line.data(), line.size()) < 0) {
     // Nothing to be done about a log that cannot be written.
   }
@@ -225,7 +226,12 @@ void TerminalHost::MenuFunction(int function, const char* data) {
     options.errorFd = logFd_;
     options.foregroundTerminal = true;
   } else {
-    options.outputFd = logFd_;
+    // Any other program runs detached from the caller's line, within the
+    // limits of the settings.
+    options.outputToLog = true;
+    options.ownSession = true;
+    options.limits = settings_.limits;
+    options.limits.cpuSeconds = settings_.programSeconds;
   }
   lastResult_ = RunProgramLine(data ? data : "", machine_, settings_.programs, options);
   input_.Heard();

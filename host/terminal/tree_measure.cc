@@ -1,0 +1,75 @@
+// The walk of MeasureTree: an explicit stack of open directories, each read
+// once, so the cost is linear in entries and depth.
+#include "host/terminal/tree_measure.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+int OpenDirectoryAt(int dir, const char* name) {
+  return openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Counts the entries of the open directory `fd` (which it takes over) and
+// names its subdirectories.
+void ReadLevel(int fd, TreeSize& size, std::vector<std::string>& subdirs) {
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    close(fd);
+    return;
+  }
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    ++size.entries;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) size.bytes += static_cast<uint64_t>(st.st_size);
+    if (S_ISDIR(st.st_mode)) subdirs.push_back(entry->d_name);
+  }
+  // Rewound and kept open: the level's subdirectories are opened from it.
+  rewinddir(dir);
+  subdirs.shrink_to_fit();
+  // fdopendir owns fd now; the caller keeps a duplicate.
+  closedir(dir);
+}
+
+struct Level {
+  int fd;
+  std::vector<std::string> subdirs;
+  size_t next = 0;
+};
+
+}  // namespace
+
+bool MeasureTree(const std::string& top, int maxDepth, TreeSize& size) {
+  size = TreeSize{};
+  int topFd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (topFd < 0) return false;
+  std::vector<Level> stack;
+  stack.push_back({topFd, {}});
+  ReadLevel(dup(topFd), size, stack.back().subdirs);
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    if (level.next == level.subdirs.size()) {
+      close(level.fd);
+      stack.pop_back();
+      continue;
+    }
+    const std::string& name = level.subdirs[level.next++];
+    int depth = static_cast<int>(stack.size());
+    if (depth > size.depth) size.depth = depth;
+    if (depth > maxDepth) continue;
+    int fd = OpenDirectoryAt(level.fd, name.c_str());
+    if (fd < 0) continue;
+    Level below{fd, {}};
+    ReadLevel(dup(fd), size, below.subdirs);
+    stack.push_back(std::move(below));
+  }
+  return true;
+}
