@@ -3,8 +3,12 @@
 // is touched.
 #include "check/test_dir_clear.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -53,6 +57,38 @@ TEST_F(PipelineTest, ClearingRemovesSimilarLongNamesWhoseAliasesMove) {
 TEST_F(PipelineTest, ClearingAnEmptyOrMissingDirectoryRemovesNothing) {
   EXPECT_EQ(ClearTestDir("C:\\UPTEST.1\\"), 0);
   EXPECT_EQ(ClearTestDir("C:\\NOWHERE\\"), 0);
+}
+
+// An entry even root cannot remove: an immutable file. The stuck test
+// directory is set aside and a fresh one takes its place.
+TEST_F(PipelineTest, ATestDirectoryThatCannotBeClearedIsSetAside) {
+  s.WriteFile("C:\\UPTEST.1\\STUCK\\FILE.DAT", "stuck");
+  s.WriteFile("C:\\UPTEST.1\\OTHER.DAT", "goes");
+  std::string stuck = HostPath("C:\\UPTEST.1\\STUCK\\FILE.DAT");
+  int fd = open(stuck.c_str(), O_RDONLY);
+  int flags = 0;
+  bool immutable = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                   (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+  if (fd >= 0) close(fd);
+  if (!immutable) GTEST_SKIP() << "this file system or user cannot make a file immutable";
+
+  int cleared = ClearTestDir("C:\\UPTEST.1\\");
+
+  // Mutable again, so the test's files can go.
+  std::string aside = HostPath("C:\\~SIV0000.1\\STUCK\\FILE.DAT");
+  fd = open(aside.c_str(), O_RDONLY);
+  if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  if (fd >= 0) close(fd);
+  EXPECT_GE(cleared, 0);
+  EXPECT_TRUE(fs::is_directory(HostPath("C:\\UPTEST.1")));
+  EXPECT_TRUE(fs::is_empty(HostPath("C:\\UPTEST.1")));
+  EXPECT_TRUE(fs::exists(aside));
+  EXPECT_THAT(s.LogTexts(),
+              Contains("cannot remove from test dir : C:\\UPTEST.1\\STUCK\\FILE.DAT"));
+  EXPECT_THAT(s.LogTexts(), Contains("test dir set aside     : C:\\UPTEST.1 as C:\\~SIV0000.1"));
 }
 
 TEST_F(PipelineTest, LeftoversOfAnEarlierUploadAreNotPackedIntoTheNext) {

@@ -83,6 +83,11 @@ TEST(WholeRun, EveryReceivedFileMeetsItsFate) {
     for (const char* name : {"GOOD.ZIP", "INFECTED.ZIP", "NOTZIP.ZIP", "README.TXT"}) {
       fs::copy_file(make + "/" + name, s.drives.HostPath('C', std::string("UPLOAD.1/") + name));
     }
+    // What a protocol may leave besides files: a directory of its own, and a
+    // link to a file elsewhere.
+    fs::create_directories(s.drives.HostPath('C', "UPLOAD.1/PROTODIR/INNER"));
+    fs::copy_file(make + "/GOOD.ZIP", s.drives.HostPath('C', "UPLOAD.1/PROTODIR/INNER/GOOD.ZIP"));
+    fs::create_symlink(make + "/GOOD.ZIP", s.drives.HostPath('C', "UPLOAD.1/LINKED.ZIP"));
     return 0;
   };
   s.host.AddKeys(" Z");     // the banner, protocol Z
@@ -110,6 +115,12 @@ TEST(WholeRun, EveryReceivedFileMeetsItsFate) {
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\INFECTED.ZIP"));
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\NOTZIP.ZIP"));
   EXPECT_TRUE(fs::is_empty(s.drives.HostPath('C', "UPLOAD.1")));
+  EXPECT_TRUE(fs::exists(make + "/GOOD.ZIP"));
+  EXPECT_THAT(list, Not(HasSubstr("LINKED")));
+  EXPECT_EQ(list.find("GOOD.ZIP"), list.rfind("GOOD.ZIP"));
+  std::string log = s.ReadFile("C:\\UPSIEVE\\SIV_29.LOG");
+  EXPECT_THAT(log, HasSubstr("removed from receive dir : C:\\UPLOAD.1\\PROTODIR (not a file)"));
+  EXPECT_THAT(log, HasSubstr("removed from receive dir : C:\\UPLOAD.1\\LINKED.ZIP (not a file)"));
   std::string index = s.ReadFile("C:\\PB\\FILESIDX.PB");
   EXPECT_THAT(index, HasSubstr("GOOD.ZIP"));
   EXPECT_THAT(index, HasSubstr("README.TXT"));

@@ -243,3 +243,35 @@ int ReplaceFile(Machine& machine, const std::string& from, const std::string& to
 int PinShortNames(const Machine& machine, const std::string& dir);
 
 }  // namespace dos
+
+// Sweeping a directory tree clear (dos/tree_sweep.cc). The walk keeps one open
+// directory and an explicit stack of the levels above it, reads each
+// directory once and climbs back through "..", checked against the directory
+// it came from, so its cost grows with the number of entries and levels
+// alone, however deep the tree. It never follows a link, and gives itself
+// write and search permission on every directory it enters, so what an
+// archive unpacked read-only can still be removed.
+namespace dos {
+
+enum class Sweep {
+  kEverything,        // every entry below the directory
+  kForeign,           // links, devices, FIFOs and sockets anywhere below it
+  kAllButPlainFiles,  // every entry of the directory but its regular files,
+                      // directories with their whole contents
+};
+
+struct SweepReport {
+  int removed = 0;  // entries removed, those inside removed directories included
+  int depth = 0;    // the deepest level reached below the directory
+  // DOS paths of the entries removed for not being plain files (kForeign and
+  // kAllButPlainFiles), and of those that could not be removed.
+  std::vector<std::string> strays;
+  std::vector<std::string> stuck;
+};
+
+// Sweeps the DOS directory `dir` (with or without its trailing backslash),
+// which itself stays. False when something could not be removed or the
+// directory cannot be opened.
+bool SweepTree(Machine& machine, const std::string& dir, Sweep what, SweepReport& report);
+
+}  // namespace dos

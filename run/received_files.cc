@@ -1,6 +1,6 @@
-// The walk over the received files: log files deleted unchecked, every other
-// file handed to the check, each deleted from the receive directory after it
-// unless a rejection could not move it away.
+// The walk over the received files: whatever is no plain file removed, log
+// files deleted unchecked, every other file handed to the check, each deleted from the receive
+// directory after it unless a rejection could not move it away.
 #include <optional>
 
 #include "check/check_result.h"
@@ -48,9 +48,21 @@ bool KeptAfterCheck(const std::string& name) {
   return true;
 }
 
+// A protocol may leave directories, links or FIFOs behind: none of them is a
+// received file, and none may stay for the next run to trip over.
+void RemoveStrays() {
+  dos::SweepReport report;
+  dos::SweepTree(dos::Current(), checkConfig.ulDir, dos::Sweep::kAllButPlainFiles, report);
+  for (const std::string& path : report.strays)
+    DebugLogF("removed from receive dir : %s (not a file)", path.c_str());
+  for (const std::string& path : report.stuck)
+    DebugLogF("cannot remove from receive dir : %s", path.c_str());
+}
+
 }  // namespace
 
 void ProcessReceivedFiles() {
+  RemoveStrays();
   // Each received file is removed after its check; with pinned 8.3 names the
   // name of the next one cannot move to another file meanwhile.
   dos::PinShortNames(dos::Current(), checkConfig.ulDir);
