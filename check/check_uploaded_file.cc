@@ -4,6 +4,7 @@
 #include "check/age_check.h"
 #include "check/archive_check.h"
 #include "check/check_result.h"
+#include "check/content_dupes.h"
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "check/file_list.h"
@@ -63,11 +64,12 @@ bool MatchesUnchecked(const std::string& extension) {
   return unchecked;
 }
 
-void TestArchive() {
+// True when the unpacked upload's content is already filed (CONTENTDUPES).
+bool TestArchive() {
   if (!FindUploadPacker()) {
     HandleCannotUnpack();
     rejectReason = RejectCannotUnpack;
-    return;
+    return false;
   }
   // What an earlier upload left in the test directory must not become part of this one.
   int cleared = ClearTestDir(checkConfig.testDir);
@@ -76,21 +78,26 @@ void TestArchive() {
   } else if (cleared < 0) {
     DebugLogF("cannot clear test dir : %s", checkConfig.testDir.c_str());
     HandleCannotUnpack();
-    return;
+    return false;
   }
   if (UnpackUpload() != 0) {
     // An unpacker stopped by the time limit leaves its partial work behind.
     ClearTestDir(checkConfig.testDir);
     HandleCannotUnpack();
-    return;
+    return false;
   }
   // Links and devices from the archive must not reach any later stage.
   if (!RemoveForeignEntries(checkConfig.testDir)) {
     HandleCannotUnpack();
-    return;
+    return false;
+  }
+  if (IsContentDuplicate()) {
+    ClearTestDir(checkConfig.testDir);
+    return true;
   }
   DrawStageBar(11, 0x7A);
   if (IsTooOld()) HandleTooOld();
+  return false;
 }
 
 void UpdateStatistics(uint32_t size) {
@@ -128,7 +135,11 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
       return CheckDone;
     }
   } else {
-    TestArchive();
+    if (TestArchive()) {
+      ShowDuplicate(name);
+      DeleteFile(checkConfig.ulDir + name);
+      return CheckDuplicate;
+    }
     KillListedFiles();
     if (!Rejected()) ScanForViruses();
     if (!Rejected()) ExtractDescFile();
@@ -151,7 +162,10 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   HostPrintf("\x02\xFE\xFE");
   HostPrintf("\f");
 
-  if (checkConfig.ulArea != 0) AddToFileIndex(filedName, checkConfig.ulArea);
+  if (checkConfig.ulArea != 0) {
+    AddToFileIndex(filedName, checkConfig.ulArea,
+                   currentCheck.fingerprint ? &*currentCheck.fingerprint : nullptr);
+  }
   UpdateStatistics(size);
   LogAndNotifyUpload(filedName);
   HostPrintf("\n\n   %s\n", MSG_WAIT);

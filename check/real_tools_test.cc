@@ -34,6 +34,7 @@ class RealToolsTest : public PipelineTest {
     packerTable = {
         {".ZIP", "PKZIP.EXE", "UNZIP-TO", "-j -q *a c:\\uptest.1\\????????.???", "-O", "-Z"},
         {".ARJ", "ARJ.EXE", "ARJ-TO", "a -e -y *a c:\\uptest.1\\????????.???", "X", "-Z"},
+        {".7Z", "7Z.EXE", "7Z-TO", "a -bd *a c:\\uptest.1\\????????.???", "X", ""},
         {".RAR", "PKZIP.EXE", "RAR-TO", "-j -q *a c:\\uptest.1\\????????.???", "X", ""},
         {".TAR", "TAR-PACK", "TAR-TO", "*a c:\\uptest.1\\????????.???", "X", ""},
         {".TGZ", "TAR-PACK", "TAR-TO", "-z *a c:\\uptest.1\\????????.???", "X", ""},
@@ -50,6 +51,7 @@ class RealToolsTest : public PipelineTest {
                                         {"RAR-TO", {kSource + "/contrib/adapters/rar-to"}},
                                         {"TAR-TO", {kSource + "/contrib/adapters/tar-to"}},
                                         {"TAR-PACK", {kSource + "/contrib/adapters/tar-pack"}},
+                                        {"7Z-TO", {kSource + "/contrib/adapters/7z-to"}},
                                         {"PKZIP", {"zip"}},
                                         {"ARJ", {"arj"}},
                                         {"CLAMSCAN", {"clamscan"}},
@@ -181,6 +183,67 @@ TEST_F(RealToolsTest, TarWithALinkGoesToTheBadDirectory) {
   EXPECT_EQ(rejectReason, RejectCannotUnpack);
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.TGZ"));
   EXPECT_TRUE(TestDirEmptyOrGone());
+}
+
+// The same program as TOOL.ZIP, sent again under other names as ARJ and 7Z
+// with another description and an unwanted file, is deleted as a duplicate;
+// another program is filed. Without CONTENTDUPES both are filed.
+TEST_F(RealToolsTest, SameContentUnderAnotherNameOrTypeIsADuplicate) {
+  if (!scripted::OnPath("7z")) GTEST_SKIP() << "7z is not installed";
+  checkConfig.ulArea = 1;
+  checkConfig.includeFile = "C:\\UPSIEVE\\BBS.NFO";
+  s.WriteFile("C:\\UPSIEVE\\BBS.NFO", "Filed at our BBS\r\n");
+  auto upload = [&](const std::string& name, const std::string& pack, const std::string& program,
+                    const std::string& description) {
+    rejectReason = RejectNone;
+    s.host.AddKeys(" ");
+    fs::remove_all(HostPath("C:\\MAKE"));
+    fs::create_directories(HostPath("C:\\MAKE"));
+    Make("PROG.EXE", program);
+    Make("MANUAL.DOC", "How to use it");
+    Make("FILE_ID.DIZ", description);
+    Make("ADVERT.TXT", "Call our BBS");
+    Shell(pack + " PROG.EXE MANUAL.DOC FILE_ID.DIZ ADVERT.TXT");
+    ReceiveMade("MADE" + name.substr(name.find('.')), name);
+    return CheckUploadedFile(name, 4096);
+  };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "CONTENTDUPES" : "without CONTENTDUPES");
+    checkConfig.contentDupes = on;
+    for (const char* old : {"C:\\FILES\\NEW\\FILES.BBS", "C:\\PB\\FILESIDX.SHA"}) {
+      fs::remove(HostPath(old));
+    }
+    s.WriteFile("C:\\PB\\FILESIDX.PB", "");
+    EXPECT_EQ(upload("TOOL.ZIP", "zip -q MADE.ZIP", "MZ the tool", "The tool\r\n"), CheckDone);
+    EXPECT_EQ(rejectReason, RejectNone);
+    EXPECT_EQ(s.Exists("C:\\PB\\FILESIDX.SHA"), on);
+    CheckResult arj = upload("TOOL2.ARJ", "arj a -y MADE.ARJ", "MZ the tool", "Same tool\r\n");
+    bool testDirCleared = TestDirEmptyOrGone();
+    CheckResult sevenZip = upload("TOOL3.7Z", "7z a -bd MADE.7Z", "MZ the tool", "");
+    bool dupeShown =
+        s.host.screen.Text().find("TOOL3.7Z " + std::string(MSG_IS_DUPE)) != std::string::npos;
+    CheckResult other = upload("OTHER.ARJ", "arj a -y MADE.ARJ", "MZ another tool", "Other\r\n");
+    EXPECT_EQ(other, CheckDone);
+    std::string filesBbs = s.ReadFile("C:\\FILES\\NEW\\FILES.BBS");
+    EXPECT_THAT(filesBbs, HasSubstr("OTHER.ZIP"));
+    if (on) {
+      EXPECT_EQ(arj, CheckDuplicate);
+      EXPECT_EQ(sevenZip, CheckDuplicate);
+      EXPECT_THAT(filesBbs, Not(HasSubstr("TOOL2.ZIP")));
+      EXPECT_THAT(filesBbs, Not(HasSubstr("TOOL3.ZIP")));
+      EXPECT_FALSE(s.Exists("C:\\UPLOAD.1\\TOOL2.ARJ"));
+      EXPECT_FALSE(s.Exists("C:\\FILES\\BAD\\TOOL2.ARJ"));
+      EXPECT_TRUE(testDirCleared);
+      EXPECT_THAT(s.ReadFile("C:\\UPSIEVE\\SIV_29.LOG"),
+                  HasSubstr("TOOL2.ARJ holds the content of TOOL.ZIP in area 1"));
+      EXPECT_TRUE(dupeShown);
+    } else {
+      EXPECT_EQ(arj, CheckDone);
+      EXPECT_EQ(sevenZip, CheckDone);
+      EXPECT_THAT(filesBbs, HasSubstr("TOOL2.ZIP"));
+      EXPECT_THAT(filesBbs, HasSubstr("TOOL3.ZIP"));
+    }
+  }
 }
 
 TEST_F(RealToolsTest, BrokenArchiveAndUnknownTypeGoToTheBadDirectory) {

@@ -171,6 +171,8 @@ bool ApplyLine(ConfigLines& lines, const std::string& text) {
     c.addUploader = 2;
   } else if (has("DEBUG")) {
     c.debug = true;
+  } else if (has("CONTENTDUPES")) {
+    c.contentDupes = true;
   }
   return true;
 }

@@ -91,9 +91,29 @@ TEST(LoadConfigTest, EmptyFileGivesTheInitialValues) {
   EXPECT_EQ(c.ulArea, 0);
   EXPECT_EQ(c.addUploader, 0);
   EXPECT_FALSE(c.debug);
+  EXPECT_FALSE(c.contentDupes);
   EXPECT_TRUE(c.testDir.empty() && c.ulDir.empty() && c.moveDir.empty());
   EXPECT_TRUE(protocolTable.empty());
   EXPECT_TRUE(packerTable.empty());
+}
+
+TEST(LoadConfigTest, ContentDupesIsASwitchOfItsOwnLine) {
+  const struct {
+    const char* file;
+    bool on;
+  } cases[] = {
+      {"CONTENTDUPES\n", true},
+      {"  contentdupes\r\n", true},
+      {"; CONTENTDUPES\n", false},
+      {"DEBUG\nULAREA 3\n", false},
+      {"KILLFILE\nCONTENTDUPES\nEND\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ConfigSetting setting;
+    ASSERT_TRUE(setting.Load(c.file));
+    EXPECT_EQ(checkConfig.contentDupes, c.on);
+  }
 }
 
 TEST(LoadConfigTest, NodeSuffixOfTestAndReceiveDirectories) {

@@ -53,6 +53,7 @@ struct CheckConfig {
   int16_t userArea = 0;
   uint8_t addUploader = 0;  // 1 name, 2 alias
   bool debug = false;
+  bool contentDupes = false;  // CONTENTDUPES: uploads are also compared by content
   bool operator==(const CheckConfig&) const = default;
 };
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "content/content_fingerprint.h"
 #include "core/check_config.h"
 
 struct CurrentCheck {
@@ -15,6 +17,7 @@ struct CurrentCheck {
   bool unchecked = false;    // the extension matched an UNCHECKED entry
   PackerDef packer;          // the upload's packer; ext "???" when none matched
   std::string defaultExt;    // DEFAULTEXT in upper case
+  std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload (CONTENTDUPES)
   bool operator==(const CurrentCheck&) const = default;
 };
 

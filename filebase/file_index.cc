@@ -20,6 +20,8 @@ std::string BesideIndex(const std::string& name) {
 std::string FileIndexPath() { return BesideIndex("FILESIDX.PB"); }
 std::string FileIndexLockPath() { return BesideIndex("FILESIDX.LCK"); }
 std::string FileIndexCopyPath() { return BesideIndex("IDX_" + NodeText() + ".$$$"); }
+std::string FingerprintIndexPath() { return BesideIndex("FILESIDX.SHA"); }
+std::string FingerprintCopyPath() { return BesideIndex("SHA_" + NodeText() + ".$$$"); }
 
 void LeaveIndexUnreadable() {
   HostPrintf("\x01%s \x07 %s\n", MSG_INDEX_OPEN_FAILED, MSG_INFORM_SYSOP);

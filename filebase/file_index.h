@@ -5,14 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "content/content_fingerprint.h"
+
 // True when a record has exactly this name (case-sensitive, any area). Ends
 // the run when the index cannot be opened.
 bool IsInFileIndex(const std::string& name);
 // Inserts a record for `name` in file area `area`: in front of the first
 // record of that area with a greater name, else right after the area's last
 // record, else at the end. The index is replaced in one step, so it is never
-// missing or half-written; updates of several nodes take turns.
-void AddToFileIndex(const std::string& name, int16_t area);
+// missing or half-written; updates of several nodes take turns. A content
+// fingerprint given goes into FILESIDX.SHA under the same hold, once the
+// index holds the record.
+void AddToFileIndex(const std::string& name, int16_t area,
+                    const ContentFingerprint* fingerprint = nullptr);
 
 // FILESIDX.PB in the host's system directory.
 std::string FileIndexPath();
@@ -20,6 +25,10 @@ std::string FileIndexPath();
 std::string FileIndexLockPath();
 // The node's own temporary copy beside the index.
 std::string FileIndexCopyPath();
+// FILESIDX.SHA, the content fingerprints beside the index, and the node's
+// own temporary copy of it.
+std::string FingerprintIndexPath();
+std::string FingerprintCopyPath();
 
 // The index cannot be opened for the duplicate test: tells the caller, waits
 // for a key, and ends the run.

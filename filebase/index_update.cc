@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "content/fingerprint_file.h"
 #include "core/catalogue.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -62,7 +63,7 @@ bool OpenIndexForUpdate(IndexHold& hold) {
   return false;
 }
 
-void ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath) {
+bool ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath) {
   bool synced = copy.Sync();
   copy.Close();
   hold.index.Close();
@@ -71,12 +72,22 @@ void ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath)
   if (error != dos::kErrNone) {
     DebugLogF("index not replaced by %s, error code = %d", copyPath.c_str(), error);
     DeleteFile(copyPath);
+    return false;
+  }
+  return true;
+}
+
+// Under the hold of the index, which FILESIDX.SHA shares.
+void AddFingerprintRecord(const std::string& name, int16_t area,
+                          const ContentFingerprint& fingerprint) {
+  if (!AddFingerprint(FingerprintIndexPath(), FingerprintCopyPath(), {fingerprint, name, area})) {
+    DebugLogF("fingerprint of %s not added to %s", name.c_str(), FingerprintIndexPath().c_str());
   }
 }
 
 }  // namespace
 
-void AddToFileIndex(const std::string& name, int16_t area) {
+void AddToFileIndex(const std::string& name, int16_t area, const ContentFingerprint* fingerprint) {
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
   IndexHold hold;
@@ -96,5 +107,7 @@ void AddToFileIndex(const std::string& name, int16_t area) {
     return;
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
-  ReplaceIndex(hold, copy, copyPath);
+  if (ReplaceIndex(hold, copy, copyPath) && fingerprint) {
+    AddFingerprintRecord(name, area, *fingerprint);
+  }
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """Checks the include lines of the C++ sources against the layers of the house.
 
-The module's layers, from the ground up: dos/, host/ (the interface), core/,
+The module's layers, from the ground up: dos/, content/ (content
+fingerprints and FILESIDX.SHA, on dos/ alone), host/ (the interface), core/,
 support/, config/, filebase/, check/, run/. A file may include its own layer
 and the layers below it, never one above. The hosts (host/terminal/,
-host/scripted/) and PURG_SIV (purge/) stand beside the module: they use dos/
-and the host interface only (the scripted host also runs programs through
-the terminal host's runner). Tests may in addition use the scripted host.
+host/scripted/) and PURG_SIV (purge/) stand beside the module: they use dos/,
+content/ and the host interface only (the scripted host also runs programs
+through the terminal host's runner). Tests may in addition use the scripted host.
 Inside a folder, no two files may include each other, directly or round a
 longer loop (a file and its header count as one).
 
@@ -19,11 +20,11 @@ import os
 import re
 import sys
 
-MODULE_LAYERS = ["dos", "host", "core", "support", "config", "filebase", "check", "run"]
+MODULE_LAYERS = ["dos", "content", "host", "core", "support", "config", "filebase", "check", "run"]
 # Folders beside the module, and what each may use besides itself.
 SIDE_FOLDERS = {
-    "host/terminal": {"dos", "host"},
-    "host/scripted": {"dos", "host", "host/terminal"},
+    "host/terminal": {"dos", "content", "host"},
+    "host/scripted": {"dos", "content", "host", "host/terminal"},
     "purge": {"dos", "host"},
 }
 # What test code may use in addition: the scripted host the tests run in.
