@@ -5,10 +5,11 @@
 #include "check/content_dupes.h"
 
 #include "check/current_check.h"
-#include "config/check_config.h"
 #include "content/fingerprint_file.h"
+#include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/path_names.h"
 #include "filebase/file_index.h"
 
 namespace {

@@ -51,7 +51,11 @@ def test_the_layers_as_they_are_meant_pass(tmp_path):
      "host/host.cc:2: includes core/leave_run.h: core/ is a layer above host/"),
     # A host using the module.
     ("host/terminal/screens.cc", ["check/repack.h"],
-     "host/terminal/screens.cc:1: includes check/repack.h: host/terminal/ uses only dos/, host/"),
+     "host/terminal/screens.cc:1: includes check/repack.h: "
+     "host/terminal/ uses only content/, dos/, host/"),
+    # The shared fingerprints resting on anything but the DOS layer.
+    ("content/fingerprint_file.cc", ["dos/dos.h", "host/host.h"],
+     "content/fingerprint_file.cc:2: includes host/host.h: host/ is a layer above content/"),
     ("purge/drives.cc", ["dos/dos.h", "core/leave_run.h"],
      "purge/drives.cc:2: includes core/leave_run.h: purge/ uses only dos/, host/"),
     # The module's own code using the test host, a test reaching past it.
