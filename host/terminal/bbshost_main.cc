@@ -6,6 +6,7 @@
 
 #include "dos/dos.h"
 #include "host/terminal/caller_run.h"
+#include "host/terminal/fingerprint_areas.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/sysop_commands.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
       "  bbshost --config FILE (--dropfile FILE | --local --user NAME | --login)\n"
       "          [--alias NAME] [--node N|auto] [--baud N] [--telnet] MODULE\n"
       "          [MODULE-ARGUMENTS...]\n"
-      "  bbshost --config FILE messages AREA [NUMBER] | users | index [NAME]\n"
+      "  bbshost --config FILE messages AREA [NUMBER] | users | index [NAME | --fingerprint]\n"
       "          | areas [NUMBER NAME DIRECTORY]\n"
       "  bbshost --config FILE users add NAME [--alias NAME] [--level N] [--minutes N]\n"
       "          | users passwd NAME",
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
   std::string indexName;
   auto* index = app.add_subcommand("index", "List FILESIDX.PB, or find a name in it");
   index->add_option("NAME", indexName, "The file name to find");
+  bool fingerprint = false;
+  index->add_flag("--fingerprint", fingerprint,
+                  "Build FILESIDX.SHA, the content fingerprints of the archives in the file areas");
   int areaNumber = 0;
   std::string areaName, areaDir;
   auto* areas = app.add_subcommand("areas", "List the file areas of FILECFG.PRO, or define one");
@@ -120,6 +124,8 @@ int main(int argc, char** argv) {
       result = ChangePasswordCommand(settings, machine, passwdName, 0, std::cout, error);
     else if (app.got_subcommand(users))
       result = ListUsers(settings, machine, std::cout, error);
+    else if (app.got_subcommand(index) && fingerprint)
+      result = FingerprintFileAreas(settings, machine, std::cout, error);
     else if (app.got_subcommand(index))
       result = ListFileIndex(settings, indexName, std::cout, error);
     else if (areaOption->count() == 0)
