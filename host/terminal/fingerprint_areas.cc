@@ -72,10 +72,15 @@ bool Fingerprint(const Settings& settings, dos::Machine& machine, const Archive&
                  const std::vector<std::string>& leftOut, int logFd, ContentFingerprint& out) {
   std::string scratch = ScratchDir(settings, machine);
   std::string scratchDos = machine.DosPathOf(scratch) + "\\";
+  // Within the limits of the settings, as for the module: a filed archive
+  // is outside input too.
   RunOptions options;
   options.timeLimitSeconds = settings.programSeconds;
   options.logFd = logFd;
-  options.outputFd = logFd;
+  options.outputToLog = true;
+  options.ownSession = true;
+  options.limits = settings.limits;
+  options.limits.cpuSeconds = settings.programSeconds;
   std::string line = "*Q*Z*X " + archive.unpacker->unpackProgram + " " +
                      archive.unpacker->unpackParams + " " + archive.dosPath + " " + scratchDos;
   bool ok = RunProgramLine(line, machine, settings.programs, options) == 0;

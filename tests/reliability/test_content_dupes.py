@@ -6,6 +6,7 @@ import os
 import re
 import subprocess
 
+from hostile_archives import zip_bomb
 from upsieve_bbs import make_zip, run_node, write
 
 RECORD = 47
@@ -75,10 +76,14 @@ def test_fingerprints_of_filed_archives_refuse_the_same_content(bbs, tmp_path):
 
 
 def test_archive_that_cannot_be_unpacked_is_named_and_left_out(bbs):
+    # A bomb among the filed archives is stopped by the limits of the settings.
+    bbs.add_settings("[limits]\nunpacked_bytes = 1000000")
+    zip_bomb(bbs.path("FILES/NEW/BOMB.ZIP"), megabytes=64)
     write(bbs.path("FILES/NEW/BROKEN.ZIP"), b"no zip at all\n" * 20)
     make_zip(bbs.path("FILES/NEW/GOOD.ZIP"), [("GOOD.EXE", b"MZ good\n")])
     result = bbs.bbshost("index", "--fingerprint")
     assert result.returncode == 0, result.stderr
-    assert "C:\\FILES\\NEW\\BROKEN.ZIP cannot be unpacked: not fingerprinted" in result.stdout
+    for name in ("BOMB.ZIP", "BROKEN.ZIP"):
+        assert "C:\\FILES\\NEW\\%s cannot be unpacked: not fingerprinted" % name in result.stdout
     assert [n for _, n, _ in sha_records(bbs)] == ["GOOD.ZIP"]
     assert not os.path.exists(bbs.path("PB/SHA_WORK"))
