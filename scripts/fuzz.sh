@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}-fuzz
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 JOBS=${JOBS:-$(nproc)}
-TARGETS="config index pre_desc drop_file dos_drop_file settings command_line pattern telnet"
+TARGETS="config index pre_desc drop_file dos_drop_file fingerprint_file settings command_line pattern telnet"
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DUPSIEVE_FUZZ=ON -DUPSIEVE_E2E=OFF >/dev/null
