@@ -202,8 +202,7 @@ def test_a_hostile_client_is_bounded_and_dropped(tmp_path, server):
     none of it is a key, so the idle limit ends the call, and bbshost's
     memory stays what it was."""
     bbs = new_bbs(tmp_path)
-    with open(bbs.config, "a") as f:
-        f.write("\n[limits]\nidle_seconds = 3\n")
+    bbs.add_settings("[limits]\nidle_seconds = 3")
     node = Node(bbs, server)
     node.client.expect("Press Any Key")
     before = peak_memory_kib(node.process.pid)
@@ -243,8 +242,7 @@ def test_a_client_that_closes_mid_command_ends_the_call(tmp_path, server, last_b
 
 def test_with_every_node_busy_a_caller_is_told_and_let_go(tmp_path, server):
     bbs = new_bbs(tmp_path)
-    with open(bbs.config, "a") as f:
-        f.write("\n[nodes]\nfirst = 1\nlast = 2\n")
+    bbs.add_settings("[nodes]\nfirst = 1\nlast = 2")
     first = Node(bbs, server, extra=["--node", "auto"])
     first.client.expect("Press Any Key")
     second = Node(bbs, server, extra=["--node", "auto"])
