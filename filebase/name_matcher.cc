@@ -24,7 +24,9 @@ NameMatcher::NameMatcher(const std::string& name) {
 template <bool kFullHead>
 bool NameMatcher::AnyOfWith(const char* records, size_t count) const {
   // Four records at a time, with one branch for all four.
-  auto same = [this](const char* record) {
+  // The results are ORed bitwise as numbers, so all four are computed without
+  // a branch between them.
+  auto same = [this](const char* record) -> unsigned {
     return kFullHead ? Head(record) == head_ : HeadDiffers(record) == 0;
   };
   size_t i = 0;
