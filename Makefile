@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize-test bench fuzz clean
+.PHONY: deps build test demo sanitize-test compile-check bench fuzz clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -26,11 +26,22 @@ sanitize-test: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	ctest --test-dir $(BUILD)-asan --output-on-failure -j $(JOBS)
 
-# The benchmarks against their limits, in a Release build of their own (-O2:
-# GCC 12 at -O3 warns wrongly about string copies, and warnings are errors).
+# Everything, tests included, compiled (not run) as GCC's Release build (-O3)
+# and clang's Debug and Release builds: each must be free of warnings.
+compile-check: deps
+	cmake -S . -B $(BUILD)-gcc-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD)-gcc-release -j $(JOBS)
+	for type in Debug Release; do \
+		cmake -S . -B $(BUILD)-clang-$$type -G Ninja -DCMAKE_BUILD_TYPE=$$type \
+			-DCMAKE_CXX_COMPILER=clang++ && \
+		cmake --build $(BUILD)-clang-$$type -j $(JOBS) || exit 1; \
+	done
+
+# The benchmarks against their limits, in a Release build of their own (-U
+# gives a build directory made with other Release flags the default ones).
 bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DUPSIEVE_E2E=OFF
+		-UCMAKE_CXX_FLAGS_RELEASE -DUPSIEVE_E2E=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target upsieve_bench
 	$(BUILD)-bench/bench/upsieve_bench
 
@@ -40,4 +51,5 @@ fuzz: deps
 	BUILD=$(BUILD) JOBS=$(JOBS) sh scripts/fuzz.sh
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-bench $(BUILD)-fuzz $(BUILD)-gcc-release \
+		$(BUILD)-clang-Debug $(BUILD)-clang-Release
