@@ -97,8 +97,12 @@ std::string TerminalInput::TakeKeys() {
 }
 
 bool TerminalInput::ReadAvailable() {
+  // A tty or pipe is read a key at a time, so that what follows the last
+  // key (a transfer's first bytes) stays for the program that takes the
+  // line; a telnet connection is read in blocks and its transfer gets what
+  // was read ahead.
   unsigned char bytes[512];
-  ssize_t n = read(fd_, bytes, sizeof bytes);
+  ssize_t n = read(fd_, bytes, codec_.telnet() ? sizeof bytes : 1);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
   if (n <= 0) {
     gone_ = true;
@@ -182,7 +186,8 @@ void TerminalInput::Wait(long ms) {
     long left = until - NowMs();
     if (left <= 0) return;
     // In slices, so that a hang-up signal just before the poll is seen soon.
-    pollfd p{fd_, POLLIN, 0};
+    // Telnet is answered meanwhile; other lines keep their keys unread.
+    pollfd p{fd_, static_cast<short>(codec_.telnet() ? POLLIN : 0), 0};
     int ready = poll(&p, 1, static_cast<int>(left < 200 ? left : 200));
     if (ready < 0 && errno != EINTR) gone_ = true;
     if (ready == 1) ReadAvailable();
