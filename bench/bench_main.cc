@@ -2,7 +2,7 @@
 // host's own, each beside the physical limit it is held against, and prints
 // one table. Exit status 0 when every limit holds, 1 when one does not.
 //
-//   upsieve_bench [index] [screens] [uploads]   (all three without arguments)
+//   upsieve_bench [index] [screens] [uploads] [telnet]   (all four without arguments)
 #include <stdlib.h>
 
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "bench/figures.h"
 #include "bench/index_figures.h"
 #include "bench/screen_figures.h"
+#include "bench/telnet_figures.h"
 #include "bench/upload_figures.h"
 
 namespace {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     AddScreenFigures(table, work + "/screens");
   }
   if (wanted("uploads")) AddUploadFigures(table, work + "/uploads");
+  if (wanted("telnet")) AddTelnetFigures(table, work + "/telnet");
   bool holds = table.Print();
   // What a failed figure left behind stays for a look.
   if (holds)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/bench_bbs.h"
 #include "bench/index_files.h"
 #include "bench/stopwatch.h"
 
@@ -26,60 +27,15 @@ constexpr int kRuns = 3;
 const char kCaller[] = "Bench Caller";
 const std::string kSource = UPSIEVE_SOURCE_DIR;
 
-void WriteText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// One FILECFG.PRO record: the area's name and its file directory.
-std::string AreaRecord(const std::string& name, const std::string& directory) {
-  std::string record(266, '\0');
-  record.replace(0, name.size(), name);
-  record.replace(160, directory.size(), directory);
-  return record;
-}
-
-std::string Settings(const fs::path& root) {
-  std::string c = (root / "c").string(), adapters = kSource + "/contrib/adapters";
-  return "[drives]\nC = \"" + c +
-         "\"\n\n"
-         "[host]\nhome = 'C:\\UPSIEVE'\nsystem = 'C:\\PB'\nsysop = \"Bench Sysop\"\n"
-         "text = 'C:\\PB\\TEXT'\nusers = \"" +
-         (root / "users.sqlite").string() +
-         "\"\npause_factor = 0\n\n"
-         "[messages]\n1 = 'C:\\PB\\MSG\\SYSOP'\n2 = 'C:\\PB\\MSG\\USERS'\n\n"
-         "[programs]\nPKZIP = \"" +
-         adapters + "/pkzip\"\nCLAMSCAN = \"clamscan\"\nUNZIP-TO = \"" + adapters +
-         "/unzip-to\"\nPURG_SIV = { command = \"" + PURG_SIV_PATH +
-         "\", dos = true }\n\n[terminal]\ncharset = \"cp437\"\n";
-}
-
 // A BBS laid out from the sample files, with the uploads in node 1's receive
 // directory and the caller's busy marker, so that the run checks them at once.
 std::string LayOut(const fs::path& root) {
   fs::path c = root / "c";
-  for (const char* dir :
-       {"UPSIEVE", "PB/TEXT", "PB/MSG", "UPLOAD.1", "FILES/NEW", "FILES/BAD", "DOWNLOAD", "MAKE"})
-    fs::create_directories(c / dir);
-  fs::copy_file(kSource + "/contrib/UPSIEVE.CFG", c / "UPSIEVE/UPSIEVE.CFG");
-  fs::copy_file(kSource + "/contrib/BANNER.TXT", c / "UPSIEVE/BANNER.TXT");
-  fs::copy_file(kSource + "/contrib/clamav/UPSIEVE.NDB", c / "UPSIEVE/UPSIEVE.NDB");
-  for (const char* screen : {"SIV__PA.ASC", "SIV_VIR.ASC"})
-    fs::copy_file(kSource + "/contrib/screens/" + screen, c / "PB/TEXT" / screen);
-  WriteText(c / "PB/FILECFG.PRO", AreaRecord("New uploads", "C:\\FILES\\NEW") +
-                                      AreaRecord("Older files", "C:\\DOWNLOAD"));
-  if (!WriteIndex((c / "PB/FILESIDX.PB").string(), kIndexRecords)) return "cannot write the index";
+  if (std::string error = LayOutBbs(root, kIndexRecords); !error.empty()) return error;
+  fs::create_directories(c / "MAKE");
   std::string marker(40, '\0');
   marker.replace(0, sizeof kCaller - 1, kCaller);
   WriteText(c / "PB/SIV_BUSY.1", marker);
-  WriteText(root / "bbshost.toml", Settings(root));
 
   // One archive as a caller would send it: a program, a text and a description.
   fs::path make = c / "MAKE";
@@ -98,22 +54,6 @@ std::string LayOut(const fs::path& root) {
   }
   fs::remove_all(make);
   return "";
-}
-
-// The CPU time in seconds that process `pid` spent itself (not its children),
-// read while it is ended but not yet waited for.
-double OwnCpuSeconds(pid_t pid) {
-  std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(stat.substr(close + 2));
-  std::string field;
-  double ticks = 0;
-  // Fields 14 and 15 of the line (user and system time); the third is the state.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::atof(field.c_str());
-  }
-  return ticks / sysconf(_SC_CLK_TCK);
 }
 
 struct HostRun {

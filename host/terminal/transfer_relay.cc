@@ -32,7 +32,7 @@ class NonBlocking {
   int fd_, flags_;
 };
 
-constexpr size_t kReadBytes = 16 * 1024;
+constexpr size_t kReadBytes = 64 * 1024;
 // How long a program that is told to end may take before it is killed, and
 // how long its last words may take to reach the caller.
 constexpr long kEndGraceMs = 2000;

@@ -31,7 +31,7 @@ class TransferRelay {
 
   // Bytes held at most in each direction: a side that does not read stops
   // the other side being read, never grows the host's memory.
-  static constexpr size_t kBufferBytes = 64 * 1024;
+  static constexpr size_t kBufferBytes = 256 * 1024;
 
  private:
   struct Flow {
