@@ -225,6 +225,10 @@ void TerminalHost::MenuFunction(int function, const char* data) {
     options.outputFd = output_.fd();
     options.errorFd = logFd_;
     options.foregroundTerminal = true;
+    // A long upload on a slow line is no hung program: program_seconds is
+    // not the transfer's limit. (On a tty bbshost sees none of its data, so
+    // the transfer's idle limit needs the relay of a socket.)
+    options.timeLimitSeconds = 0;
   } else {
     // Any other program runs detached from the caller's line, within the
     // limits of the settings.
