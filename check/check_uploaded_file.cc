@@ -8,6 +8,7 @@
 #include "check/current_check.h"
 #include "check/descriptions.h"
 #include "check/file_list.h"
+#include "check/filed_names.h"
 #include "check/foreign_entries.h"
 #include "check/repack.h"
 #include "check/test_dir_clear.h"
@@ -114,17 +115,24 @@ void UpdateStatistics(uint32_t size) {
   }
 }
 
+// A duplicate: shown, deleted, nothing else runs.
+CheckResult RefuseDuplicate(const std::string& shownName) {
+  ShowDuplicate(shownName);
+  DeleteFile(checkConfig.ulDir + currentCheck.receivedName);
+  return CheckDuplicate;
+}
+
 }  // namespace
 
 CheckResult CheckUploadedFile(std::string name, uint32_t size) {
-  if (IsInFileIndex(name)) {
-    ShowDuplicate(name);
-    DeleteFile(checkConfig.ulDir + name);
-    return CheckDuplicate;
-  }
-  ShowFileAndSize(name, size);
   BeginCheck(name, size);
   currentCheck.unchecked = MatchesUnchecked(currentCheck.extension);
+  if (IsInFileIndex(name)) return RefuseDuplicate(name);
+  // Filed under another name than received (repacked into DEFAULTEXT), the
+  // upload must not land on an archive that is there already.
+  std::string filedName = FiledName();
+  if (FiledNameTaken(filedName)) return RefuseDuplicate(filedName);
+  ShowFileAndSize(name, size);
 
   if (currentCheck.unchecked) {
     if (!MoveUncheckedFile()) {
@@ -143,17 +151,18 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
     KillListedFiles();
     if (!Rejected()) ScanForViruses();
     if (!Rejected()) ExtractDescFile();
+    Repack repack = Repack::kFailed;
     if (!Rejected()) {
       CopyIncludeFile();
-      RepackUpload();
+      repack = RepackUpload();
     }
-    if (Rejected()) {
+    if (Rejected() || repack == Repack::kNameTaken) {
       DiscardWorkFile();
-      return CheckDone;
+      return Rejected() ? CheckDone : RefuseDuplicate(filedName);
     }
   }
+  NoteFiled(filedName);
 
-  std::string filedName = FiledName();
   AppendListEntry(filedName, TakeDescription(filedName));
 
   if (!currentCheck.unchecked) AddBanner();

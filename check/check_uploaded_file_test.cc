@@ -92,18 +92,19 @@ TEST_F(CheckPipelineTest, UncheckedFileReachesAnotherDriveByCopy) {
   EXPECT_EQ(s.host.user.uploadKb, 4);
 }
 
-TEST_F(CheckPipelineTest, UncheckedFileThatCannotBePlacedIsNotFiled) {
+TEST_F(CheckPipelineTest, UncheckedFileWhoseNameIsInMoveDirIsADuplicate) {
   MapDriveD();
   checkConfig.moveDir = "D:\\NEW\\";
   WriteDos("D:\\NEW\\README.TXT", "the older file");
   Receive("README.TXT");
-  CheckUploadedFile("README.TXT", 2048);
+  s.host.AddKeys(" ");
+  EXPECT_EQ(CheckUploadedFile("README.TXT", 2048), CheckDuplicate);
   EXPECT_EQ(ReadDos("D:\\NEW\\README.TXT"), "the older file");
   EXPECT_FALSE(ExistsDos("D:\\NEW\\FILES.BBS"));
+  EXPECT_FALSE(ExistsDos("C:\\UPLOAD.1\\README.TXT"));
   EXPECT_EQ(s.host.user.uploads, 0);
   EXPECT_THAT(s.ReadFile("C:\\PB\\FILESIDX.PB"), IsEmpty());
-  EXPECT_THAT(s.LogTexts(), Contains("unchecked file not placed : C:\\UPLOAD.1\\README.TXT - "
-                                     "D:\\NEW\\README.TXT"));
+  EXPECT_THAT(RunLines(), IsEmpty());
 }
 
 // --- accepted ----------------------------------------------------------------
@@ -130,8 +131,8 @@ TEST_F(CheckPipelineTest, AcceptedArchiveWithItsOwnDescription) {
             " +[Uploader : John Doe]\r\n");
   // The archive is made from the unpacked files less the unwanted ones, plus
   // the include file.
-  EXPECT_EQ(tools.packed["C:\\FILES\\NEW\\TEST.ZIP"].find("ADVERT.TXT"), std::string::npos);
-  EXPECT_NE(tools.packed["C:\\FILES\\NEW\\TEST.ZIP"].find("BBS.NFO"), std::string::npos);
+  EXPECT_EQ(ReadDos("C:\\FILES\\NEW\\TEST.ZIP").find("ADVERT.TXT"), std::string::npos);
+  EXPECT_NE(ReadDos("C:\\FILES\\NEW\\TEST.ZIP").find("BBS.NFO"), std::string::npos);
   EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
   EXPECT_EQ(s.host.user.uploads, 1);
   EXPECT_EQ(s.host.user.uploadKb, 2);  // 2048 bytes add 2
@@ -198,7 +199,7 @@ TEST_F(LinkedDescriptionTest, CleanArchiveIsAcceptedWithoutTheLinkedFile) {
   EXPECT_EQ(FilesBbs(), "TEST.ZIP     [00] Typed instead\r\n");
   EXPECT_THAT(s.LogTexts(),
               Contains("removed from test dir  : C:\\UPTEST.1\\FILE_ID.DIZ (not a file)"));
-  EXPECT_EQ(tools.packed["C:\\FILES\\NEW\\TEST.ZIP"].find("FILE_ID.DIZ"), std::string::npos);
+  EXPECT_EQ(ReadDos("C:\\FILES\\NEW\\TEST.ZIP").find("FILE_ID.DIZ"), std::string::npos);
   EXPECT_THAT(s.host.output, Not(HasSubstr("SECRET")));
   EXPECT_THAT(s.host.screen.Text(), Not(HasSubstr("SECRET")));
   EXPECT_EQ(s.ReadFile("C:\\SECRET\\PASSWD.TXT"), "root:SECRET-CONTENT\n");

@@ -161,6 +161,7 @@ TEST_F(RealToolsTest, RarAndTarUploadsAreRepackedIntoZip) {
     rejectReason = RejectNone;
     fs::remove(HostPath("C:\\FILES\\NEW\\FILES.BBS"));
     fs::remove(HostPath("C:\\FILES\\NEW\\TEST.ZIP"));
+    runState.filedNames.clear();  // each case as a run of its own
     Make("PROG.EXE", "MZ harmless program");
     Make("FILE_ID.DIZ", std::string("From ") + c.made + "\r\n");
     Shell(c.command);

@@ -6,6 +6,7 @@
 #include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
+#include "check/filed_names.h"
 #include "config/definitions.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -69,7 +70,7 @@ void RepackFailed(const std::string& why) {
 
 }  // namespace
 
-void RepackUpload() {
+Repack RepackUpload() {
   const PackerDef* packer = nullptr;
   for (const PackerDef& candidate : packerTable) {
     if (checkConfig.debug) {
@@ -83,21 +84,43 @@ void RepackUpload() {
   }
   if (packer == nullptr) {
     RepackFailed("no packer for " + currentCheck.defaultExt);
-    return;
+    return Repack::kFailed;
+  }
+  // A packer adds to an archive that exists; it gets a name nothing has.
+  std::string fresh = FreshArchiveBase(currentCheck.defaultExt);
+  if (fresh.empty()) {
+    RepackFailed("no unused name in " + checkConfig.moveDir);
+    return Repack::kFailed;
   }
   ChangeDir(homeDir);
   std::string parameters = packer->packParams;
-  ReplaceFirst(parameters, "*a", checkConfig.moveDir + currentCheck.baseName);
+  ReplaceFirst(parameters, "*a", fresh);
   int code = RunExternal(packer->packProgram, parameters);
   ChangeDir(homeDir);
-  std::string archive = checkConfig.moveDir + currentCheck.baseName + currentCheck.defaultExt;
+  std::string packed = fresh + currentCheck.defaultExt;
+  std::string archive = checkConfig.moveDir + FiledName();
   if (code != 0) {
+    DeleteFile(packed);
     RepackFailed("exit code " + std::to_string(code));
-  } else if (!DosFileExists(archive)) {
-    RepackFailed(archive + " missing");
-  } else {
-    DrawStageBar(17, 0x7A);
+    return Repack::kFailed;
   }
+  if (!DosFileExists(packed)) {
+    RepackFailed(packed + " missing");
+    return Repack::kFailed;
+  }
+  // The rename never replaces: a file of the filed name that appeared
+  // during the repack stays as it is.
+  if (dos::Current().Rename(packed, archive) != dos::kErrNone) {
+    DeleteFile(packed);
+    if (dos::KindOf(dos::Current(), archive) != dos::EntryKind::kMissing) {
+      DebugLogF("%s appeared during the repack", archive.c_str());
+      return Repack::kNameTaken;
+    }
+    RepackFailed("cannot name it " + archive);
+    return Repack::kFailed;
+  }
+  DrawStageBar(17, 0x7A);
+  return Repack::kDone;
 }
 
 void AddBanner() {

@@ -9,9 +9,12 @@ void KillListedFiles();
 // Copies INCLUDEFILE into TESTDIR under its own name: 0 copied, 1 include
 // file not opened, 2 target not created.
 int CopyIncludeFile();
-// Packs TESTDIR into MOVEDIR + base name with the packer of DEFAULTEXT and
-// draws the row 17 bar; a failure is handled as a failed repack.
-void RepackUpload();
+enum class Repack { kDone, kFailed, kNameTaken };
+// Packs TESTDIR with the packer of DEFAULTEXT into a fresh archive in
+// MOVEDIR and moves it to the filed name, never over an existing file; draws
+// the row 17 bar. kFailed is handled as a failed repack; kNameTaken (the
+// filed name appeared meanwhile) leaves the caller to refuse a duplicate.
+Repack RepackUpload();
 // Shows the SIV__PA screen and sets RejectRepackFailed.
 void HandleRepackFailed();
 // A received file that cannot be filed: renamed into BADDIR when that lies on

@@ -100,7 +100,7 @@ TEST_F(PipelineTest, LeftoversOfAnEarlierUploadAreNotPackedIntoTheNext) {
   EXPECT_EQ(CheckUploadedFile("TEST.ZIP", 2048), CheckDone);
 
   EXPECT_EQ(rejectReason, RejectNone);
-  const std::string& packed = tools.packed["C:\\FILES\\NEW\\TEST.ZIP"];
+  std::string packed = ReadDos("C:\\FILES\\NEW\\TEST.ZIP");
   EXPECT_THAT(packed, HasSubstr("PROG.EXE"));
   EXPECT_THAT(packed, Not(HasSubstr("BROKEN.DAT")));
   EXPECT_THAT(packed, Not(HasSubstr("OLDDIR")));

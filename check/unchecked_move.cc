@@ -1,10 +1,11 @@
 // An unchecked upload is listed, indexed and counted as lying in MOVEDIR, so
 // it must really get there: a rename cannot cross drives, and then the file is
-// copied and the received copy deleted. A file of that name already in
-// MOVEDIR is never overwritten.
+// copied under a fresh name, renamed into place and the received copy
+// deleted. A file of that name already in MOVEDIR is never overwritten.
 #include "check/unchecked_move.h"
 
 #include "check/current_check.h"
+#include "check/filed_names.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -46,10 +47,17 @@ bool MoveUncheckedFile() {
   int result = dos::Current().Rename(source, destination);
   if (result == dos::kErrNone) return true;
   if (result == dos::kErrNotSameDevice &&
-      dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing &&
-      CopyFile(source, destination)) {
-    DeleteFile(source);
-    return true;
+      dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing) {
+    // The copy is made under a fresh name and then renamed, which never
+    // replaces: a file of that name that appears meanwhile stays whole.
+    std::string fresh = FreshArchiveBase("");
+    if (!fresh.empty() && CopyFile(source, fresh)) {
+      if (dos::Current().Rename(fresh, destination) == dos::kErrNone) {
+        DeleteFile(source);
+        return true;
+      }
+      DeleteFile(fresh);
+    }
   }
   DebugLogF("unchecked file not placed : %s - %s", source.c_str(), destination.c_str());
   return false;

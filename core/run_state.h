@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 enum class RunMode { Normal, ContinueUpload, CheckOnly, Delete };
 
@@ -20,7 +21,8 @@ struct RunState {
   std::string protocolParams;
   std::string currentFileName;
   char lastKey = 0;
-  std::string startArgument;  // the first argument of the entry, when given
+  std::string startArgument;            // the first argument of the entry, when given
+  std::vector<std::string> filedNames;  // the names filed in MOVEDIR in this run
   bool operator==(const RunState&) const = default;
 };
 

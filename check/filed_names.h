@@ -1,0 +1,15 @@
+// Whether the name an upload would be filed under is free. A repack or an
+// unchecked move must never reach an archive that is filed already: not one
+// in the file index, not one in MOVEDIR, not one filed earlier in this run.
+#pragma once
+
+#include <string>
+
+// True when `filedName` is in the file index, names an entry of MOVEDIR, or
+// was filed earlier in this run.
+bool FiledNameTaken(const std::string& filedName);
+// Notes that `filedName` has been filed in MOVEDIR in this run.
+void NoteFiled(const std::string& filedName);
+// An unused name in MOVEDIR, without extension, for a pack program to write
+// its new archive under before it is moved to its filed name.
+std::string FreshArchiveBase(const std::string& extension);
