@@ -214,6 +214,10 @@ TEST_F(RealToolsTest, SameContentUnderAnotherNameOrTypeIsADuplicate) {
     for (const char* old : {"C:\\FILES\\NEW\\FILES.BBS", "C:\\PB\\FILESIDX.SHA"}) {
       fs::remove(HostPath(old));
     }
+    // Each round files into an empty MOVEDIR, as a run of its own.
+    fs::remove_all(HostPath("C:\\FILES\\NEW"));
+    fs::create_directories(HostPath("C:\\FILES\\NEW"));
+    runState.filedNames.clear();
     s.WriteFile("C:\\PB\\FILESIDX.PB", "");
     EXPECT_EQ(upload("TOOL.ZIP", "zip -q MADE.ZIP", "MZ the tool", "The tool\r\n"), CheckDone);
     EXPECT_EQ(rejectReason, RejectNone);
