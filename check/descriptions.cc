@@ -2,6 +2,9 @@
 // list entry (or its rejection); nothing of it carries over to the next upload.
 #include "check/descriptions.h"
 
+#include <algorithm>
+
+#include "check/description_text.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/check_state.h"
@@ -44,15 +47,24 @@ void ExtractDescFile() {
   dos::File work;
   // A description file that cannot be read, or a work file that cannot be
   // made, leaves the description to the next source.
-  if (!source.Open(found, dos::File::kRead, true) ||
+  if (!source.Open(found, dos::File::kRead, false) ||
       !work.Open(workPath, dos::File::kWrite, true)) {
     RemoveDir(WorkDir());
     return;
   }
+  std::string raw(kDescriptionFileLimit, '\0');
+  long got = source.Read(raw.data(), raw.size());
+  raw.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  const std::string text = DescriptionText(raw);
   HostSetColor(0x78);
   int shown = 0;
-  std::string line;
-  while (source.ReadLine(line, kReadLimit)) {
+  for (size_t at = 0; at < text.size();) {
+    // As a line read of 255 gives it: at most 254 characters, line end included.
+    size_t end = text.find('\n', at);
+    size_t length =
+        std::min(end == std::string::npos ? text.size() - at : end - at + 1, kReadLimit - 1);
+    std::string line = text.substr(at, length);
+    at += length;
     if (shown < kBoxLines) {
       std::string text = line.size() > kBoxWidth - 1 ? line.substr(0, kBoxWidth) : line;
       HostGotoXY(41, 6 + shown);
@@ -85,7 +97,7 @@ bool ReadWorkFile(Description& description) {
 std::string ReadTypedLine() {
   char buffer[kTypedWidth + 1] = {};
   HostInputLine(buffer, kTypedWidth, kInputText);
-  return buffer;
+  return DescriptionLine(buffer);
 }
 
 void TypeDescription(const std::string& filedName, Description& description) {
@@ -137,9 +149,10 @@ Description TakeDescription(const std::string& filedName) {
   }
   if (std::optional<PreDescRecord> record = FindPreDescription(runState.descFilePath, filedName)) {
     description.source = DescSource::PreEntered;
-    description.lines.push_back(record->lines[0]);
+    description.lines.push_back(DescriptionLine(record->lines[0]));
     for (int i = 1; i < 4; ++i) {
-      if (!record->lines[i].empty()) description.lines.push_back(record->lines[i]);
+      std::string line = DescriptionLine(record->lines[i]);
+      if (!line.empty()) description.lines.push_back(line);
     }
     return description;
   }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "check/file_list.h"
 #include "check/pipeline_fixture.h"
 #include "core/catalogue.h"
 
@@ -131,6 +132,59 @@ TEST_F(DescriptionTest, DiscardedWorkFileIsNotUsedForTheNextUpload) {
   s.host.AddLine("second");
   s.host.AddLine("");
   EXPECT_THAT(TakeDescription("NEXT.ZIP").lines, ElementsAre("second"));
+}
+
+// What FILES.BBS holds is text: every line an entry's first line or a
+// continuation line, no control byte but the CR LF ends, nothing after Ctrl-Z,
+// and no more of a huge description file than its first 64 KiB.
+TEST_F(DescriptionTest, HostileDescriptionFilesReachTheListAsText) {
+  std::string every;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != 0x1A && byte != '\r' && byte != '\n') every += static_cast<char>(byte);
+  }
+  std::string hostile = "Tool\x1B[2J\x1B]0;owned\x07\r\nNext\rFAKE.ZIP     [00] forged entry\r\n" +
+                        every.substr(0, 200) + "\r\n" + every.substr(200) + "\x1A" +
+                        "AFTER THE END\r\n";
+  std::string huge;
+  while (huge.size() < 20 * 1024 * 1024) huge += "A line of a huge description\r\n";
+  struct Case {
+    const char* name;
+    std::string diz;
+  } cases[] = {{"every byte, escapes, bare CR, Ctrl-Z", hostile}, {"20 MB", huge}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(HostPath("C:\\FILES\\NEW\\FILES.BBS"));
+    s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", c.diz);
+    ExtractDescFile();
+    AppendListEntry("TEST.ZIP", TakeDescription("TEST.ZIP"));
+    std::string list = s.ReadFile("C:\\FILES\\NEW\\FILES.BBS");
+    EXPECT_LT(list.size(), 70u * 1024);
+    EXPECT_EQ(list.find("AFTER THE END"), std::string::npos);
+    EXPECT_EQ(list.find("\nFAKE.ZIP"), std::string::npos);
+    for (size_t i = 0; i < list.size(); ++i) {
+      unsigned char byte = static_cast<unsigned char>(list[i]);
+      bool lineEnd = (byte == '\r' && i + 1 < list.size() && list[i + 1] == '\n') ||
+                     (byte == '\n' && i > 0 && list[i - 1] == '\r');
+      ASSERT_TRUE(lineEnd || (byte >= 0x20 && byte != 0x7F)) << "byte " << int{byte} << " at " << i;
+      if (byte == '\n' && i + 1 < list.size()) {
+        ASSERT_EQ(list.compare(i + 1, 2, " +"), 0) << i;
+      }
+    }
+    EXPECT_EQ(list.rfind("TEST.ZIP     [00] ", 0), 0u);
+  }
+  EXPECT_THAT(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"), Not(HasSubstr("\x1B")));
+}
+
+TEST_F(DescriptionTest, TypedAndPreEnteredLinesAreTextToo) {
+  AddPreDescription("PRE.ZIP", {"\x1B[2JPre\x07 entered", "two\rFAKE.ZIP [00] x", "\x01\x02"});
+  AppendListEntry("PRE.ZIP", TakeDescription("PRE.ZIP"));
+  s.host.AddLine("\x1B[31mTyped\x08 line\x1A gone");
+  s.host.AddLine("");
+  AppendListEntry("TYPED.ZIP", TakeDescription("TYPED.ZIP"));
+  EXPECT_EQ(s.ReadFile("C:\\FILES\\NEW\\FILES.BBS"),
+            "PRE.ZIP      [00] [2JPre entered\r\n"
+            " +two\r\n"
+            "TYPED.ZIP    [00] [31mTyped line\r\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/path_names.h"
 #include "core/text_format.h"
 #include "dos/dos.h"
+#include "host/log_text.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ std::string DebugLogStamp(const std::tm& time) { return LogMoment(time) + " "; }
 int DebugLog(const std::string& text) {
   dos::File log;
   if (!log.Open(JoinPath(homeDir, "SIV_29.LOG"), dos::File::kAppend, true)) return 0;
-  log.Write(DebugLogStamp(gClock()) + text + "\n");
+  // A text may carry names from an archive; no byte of it may end, forge
+  // or hide a line.
+  log.Write(DebugLogStamp(gClock()) + EscapeControlBytes(text) + "\n");
   log.Close();
   return 0;
 }

@@ -62,6 +62,15 @@ TEST_F(DebugLogTest, AppendsOneLinePerCallWithCrLf) {
             "01-Jan-100 00:00:01 \r\n");
 }
 
+// A member name of an archive cannot end a line early, forge a second one or
+// send escape sequences to whoever reads the log.
+TEST_F(DebugLogTest, ControlBytesAreEscaped) {
+  DebugLogF("received file         = %s", "EVIL\r\n05-Nov-94 21:07:33 forged\x1B[2J\x7F\x01\x82");
+  EXPECT_EQ(s.Log(),
+            "05-Nov-94 21:07:33 received file         = "
+            "EVIL\\x0D\\x0A05-Nov-94 21:07:33 forged\\x1B[2J\\x7F\\x01\x82\r\n");
+}
+
 TEST_F(DebugLogTest, LongTextsAreWrittenWhole) {
   std::string hundred(100, 'x');
   DebugLog(hundred);
