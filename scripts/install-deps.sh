@@ -5,8 +5,8 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev libtomlplusplus-dev libcli11-dev \
 libsodium-dev socat dpkg-dev file \
-zip unzip arj p7zip-full lhasa unar tar gzip bzip2 clamav lrzsz \
-python3 python3-pytest python3-pexpect python3-pyte jamnntpd ansilove tmux"
+zip unzip arj p7zip-full lhasa unar tar gzip bzip2 clamav clamav-daemon clamdscan lrzsz \
+python3 python3-pytest python3-pexpect python3-pyte python3-matplotlib jamnntpd ansilove tmux"
 
 missing=""
 for p in $PACKAGES; do

@@ -27,6 +27,8 @@ import threading
 import time
 import zipfile
 
+import scanner_daemon
+
 SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONTRIB = os.path.join(SOURCE, "contrib")
 BUILD = os.path.abspath(os.environ.get("UPSIEVE_BUILD_DIR", os.path.join(SOURCE, "build")))
@@ -94,6 +96,7 @@ RZ = "rz"
 PKZIP = "{adapters}/pkzip"
 ARJ = "arj"
 7Z = "7z"
+CLAMDSCAN = "{clamdscan}"
 CLAMSCAN = "clamscan"
 UNZIP-TO = "{adapters}/unzip-to"
 ARJ-TO = "{adapters}/arj-to"
@@ -103,6 +106,16 @@ RAR-TO = "{adapters}/rar-to"
 TAR-TO = "{adapters}/tar-to"
 TAR-PACK = "{adapters}/tar-pack"
 PURG_SIV = {{ command = "{purg_siv}", dos = true }}"""
+
+
+def sample_clamdscan():
+    """CLAMDSCAN of the sample settings: clamdscan asking this process's own
+    clamd. A test is skipped, with the reason, where clamd is not installed."""
+    reason = scanner_daemon.missing()
+    if reason:
+        import pytest
+        pytest.skip("the sample UPSIEVE.CFG scans with clamd: " + reason)
+    return scanner_daemon.clamdscan_command()
 
 
 def find_built(build, relative):
@@ -218,7 +231,7 @@ class Bbs:
         the real tools of a sample BBS and none of a bare one."""
         if programs is None:
             programs = PROGRAMS.format(
-                adapters=os.path.join(CONTRIB, "adapters"),
+                adapters=os.path.join(CONTRIB, "adapters"), clamdscan=sample_clamdscan(),
                 purg_siv=find_built(self.build, "purge/purg_siv")) if self.sample else ""
         self.settings_charset = charset = charset or self.charset
         text = SETTINGS.format(root=self.root, c=self.c, sysop=self.sysop, users=self.users,
@@ -285,7 +298,7 @@ class Bbs:
             text = f.read()
         found = set()
         for m in re.finditer(r'^\S+ = (?:\{ command = )?"([^"]+)"', text, re.M):
-            command = m.group(1)
+            command = m.group(1).split(" ")[0]
             if "/" not in command:
                 command = shutil.which(command) or command
             found.add(command)

@@ -4,6 +4,7 @@ where the file goes and what the logs say."""
 import os
 
 import pytest
+import scanner_daemon
 
 from upsieve_bbs import (ANY_KEY, BANNER, NO_HANG_UP, NO_NAMES, PROTOCOL, SECOND_SIGNATURE,
                          SIGNATURE, START, local, looks, make_zip, new_bbs)
@@ -42,6 +43,16 @@ CASES = {
         bars={11: GREEN, 13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
         log=["File INFECTED.ZIP contains a virus !!", "moving INFECTED.ZIP to C:\\FILES\\BAD\\"],
         bad=True, screen="A virus scanner reported your upload."),
+    "signature in a subdirectory": dict(
+        name="DEEPER.ZIP", members=[("README.TXT", "Harmless.\n"), ("BIN/X/PAYLOAD.COM", SIGNATURE)],
+        bars={11: GREEN, 13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
+        log=["File DEEPER.ZIP contains a virus !!"], bad=True),
+    # A scan that cannot be made is no clean scan: clamdscan fails without its
+    # clamd, and the upload goes to the bad directory.
+    "clamd not answering": dict(
+        name="CLEAN.ZIP", members=[("README.TXT", "Harmless.\n")], no_clamd=True,
+        bars={11: GREEN, 13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
+        log=["File CLEAN.ZIP contains a virus !!"], bad=True),
     "signature in pass I, two passes": dict(
         name="INFECTED.ZIP", members=[("PAYLOAD.COM", SIGNATURE)], two_passes=True,
         bars={13: RED, 15: AS_DRAWN}, result="Your Upload contains a VIRUS !!",
@@ -69,6 +80,16 @@ def make_upload(bbs, case):
         return f.read()
 
 
+def point_clamdscan_at_no_daemon(bbs, tmp_path):
+    config = tmp_path / "clamd-gone.conf"
+    config.write_text("LocalSocket %s\n" % (tmp_path / "nobody-listens.ctl"))
+    with open(bbs.config) as f:
+        settings = f.read()
+    with open(bbs.config, "w") as f:
+        f.write(settings.replace(scanner_daemon.clamdscan_command(),
+                                 "clamdscan --config-file=%s" % config))
+
+
 def start_local_check(bbs):
     caller = local(bbs)
     caller.answers([BANNER, PROTOCOL, NO_NAMES, START, NO_HANG_UP])
@@ -78,6 +99,8 @@ def start_local_check(bbs):
 @pytest.mark.parametrize("case", CASES.values(), ids=CASES.keys())
 def test_rejected_upload(tmp_path, case):
     bbs = new_bbs(tmp_path, two_passes=case.get("two_passes", False))
+    if case.get("no_clamd"):
+        point_clamdscan_at_no_daemon(bbs, tmp_path)
     index_before = bbs.read_index()
     data = make_upload(bbs, case)
     caller = start_local_check(bbs)

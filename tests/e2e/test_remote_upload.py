@@ -1,5 +1,5 @@
 """A telnet caller uploads two archives with ZMODEM over his line, after
-naming them and describing them; real unzip, zip and clamscan check them,
+naming them and describing them; real unzip, zip and clamd check them,
 and everything a sysop and the caller see afterwards is read back."""
 import re
 import subprocess
