@@ -43,7 +43,7 @@ bench: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-UCMAKE_CXX_FLAGS_RELEASE -DUPSIEVE_E2E=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target upsieve_bench
-	$(BUILD)-bench/bench/upsieve_bench
+	$(BUILD)-bench/bench/upsieve_bench --csv $(BUILD)-bench/bench-figures.csv
 
 # The libFuzzer targets of tests/fuzz, built with clang++ in a build of their
 # own and run FUZZ_SECONDS (60) each; prints the executions per target.

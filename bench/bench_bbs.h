@@ -1,21 +1,51 @@
-// The small BBS the benchmarks run bbshost on: the sample UPSIEVE.CFG and
-// screens, two file areas, an index, and bbshost's settings without pauses;
-// with the helpers they share for files and a process's CPU time.
+// The benchmark's BBS: laid out from the sample files of contrib/, with ZIP
+// uploads waiting in the receive directories of its nodes and each node's
+// busy marker, so that a local run of bbshost with the real module checks
+// them at once (the caller answers the recovery menu with T).
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
-// Lays the BBS out under `root` (drive C is root/c, the settings are
-// root/bbshost.toml) with an index of `indexRecords` records; empty, or
-// what went wrong.
-std::string LayOutBbs(const std::filesystem::path& root, long indexRecords);
+struct BbsLayout {
+  int nodes = 1;              // nodes 1 to `nodes`
+  int uploadsPerNode = 100;   // UPnnmmmm.ZIP in each node's receive directory
+  long indexRecords = 10000;  // records of FILESIDX.PB before the run
+  std::string clamdscan;      // the host command of CLAMDSCAN
+};
 
+// Lays out the BBS under `root`; an error text, empty when it is done.
+std::string LayOutBbs(const std::string& root, const BbsLayout& layout);
+
+// One run of bbshost on a node, started and not yet waited for.
+struct HostRun {
+  pid_t pid = -1;
+  int keys = -1;  // the caller's line, open while the run lasts
+  double start = 0;
+  double seconds = -1;  // wall time, -1 when the run failed
+  double cpuSeconds = 0;
+  double peakMib = 0;  // bbshost's peak resident memory (the module is in it)
+};
+
+HostRun StartHost(const std::string& root, int node);
+// Waits for the run to end (killing it after a time limit) and fills in its
+// times; `sample`, when given, is called about every 100 ms meanwhile.
+void FinishHost(HostRun& run, const std::function<void()>& sample = nullptr);
+
+// The outside programs' seconds in the host's log ("exit N after T ms"), and
+// how many ran.
+double ProgramSeconds(const std::string& root, int& programs);
+// The archives filed in the upload directory of the sample (C:\FILES\NEW).
+int Accepted(const std::string& root);
+// The host path of a place of drive C, such as "FILES/NEW/FILES.BBS".
+std::string DrivePath(const std::string& root, const std::string& relative);
+std::string ReadText(const std::string& path);
 void WriteText(const std::filesystem::path& path, const std::string& text);
-std::string ReadText(const std::filesystem::path& path);
-
 // The CPU time in seconds that process `pid` has spent itself (not its
 // children); for a process that has ended, read before it is waited for.
 double OwnCpuSeconds(pid_t pid);
+// The peak resident memory of a running process in MiB (VmHWM), 0 when gone.
+double PeakMib(pid_t pid);

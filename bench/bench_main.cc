@@ -2,7 +2,10 @@
 // host's own, each beside the physical limit it is held against, and prints
 // one table. Exit status 0 when every limit holds, 1 when one does not.
 //
-//   upsieve_bench [index] [screens] [uploads] [telnet]   (all four without arguments)
+//   upsieve_bench [--csv FILE] [index] [screens] [uploads] [telnet] [big] [nodes]
+//                 [scanners]
+//
+// Without a part named, every part runs; --csv writes the table to FILE too.
 #include <stdlib.h>
 
 #include <cstdio>
@@ -10,8 +13,11 @@
 #include <set>
 #include <string>
 
+#include "bench/big_upload_figures.h"
 #include "bench/figures.h"
 #include "bench/index_figures.h"
+#include "bench/node_figures.h"
+#include "bench/scanner_figures.h"
 #include "bench/screen_figures.h"
 #include "bench/telnet_figures.h"
 #include "bench/upload_figures.h"
@@ -31,7 +37,14 @@ std::string MakeWorkDir() {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--index-child")
     return RunIndexOperation(argv[2], argv[3]);
-  std::set<std::string> parts(argv + 1, argv + argc);
+  std::string csv;
+  std::set<std::string> parts;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--csv" && i + 1 < argc)
+      csv = argv[++i];
+    else
+      parts.insert(argv[i]);
+  }
   auto wanted = [&](const char* part) { return parts.empty() || parts.count(part) > 0; };
 
   std::string work = MakeWorkDir();
@@ -48,7 +61,14 @@ int main(int argc, char** argv) {
   }
   if (wanted("uploads")) AddUploadFigures(table, work + "/uploads");
   if (wanted("telnet")) AddTelnetFigures(table, work + "/telnet");
+  if (wanted("big")) AddBigUploadFigures(table, work + "/big");
+  if (wanted("nodes")) AddNodeFigures(table, work + "/nodes");
+  if (wanted("scanners")) AddScannerFigures(table, work + "/scanners");
   bool holds = table.Print();
+  if (!csv.empty() && !table.WriteCsv(csv)) {
+    std::perror(("upsieve_bench: " + csv).c_str());
+    holds = false;
+  }
   // What a failed figure left behind stays for a look.
   if (holds)
     std::filesystem::remove_all(work);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 std::string Fixed(double value, int decimals) {
   char text[64];
@@ -49,4 +50,28 @@ bool FigureTable::Print() const {
   }
   std::fflush(stdout);
   return all;
+}
+
+namespace {
+
+// A CSV field, quoted where it holds a comma or a quote.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+}  // namespace
+
+bool FigureTable::WriteCsv(const std::string& path) const {
+  std::ofstream out(path);
+  out << "figure,measured,limit,result\n";
+  for (const Figure& f : figures_)
+    out << CsvField(f.name) << ',' << CsvField(f.measured) << ',' << CsvField(f.limit) << ','
+        << (f.limit.empty() ? ""
+            : f.holds       ? "PASS"
+                            : "FAIL")
+        << '\n';
+  return static_cast<bool>(out.flush());
 }

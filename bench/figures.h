@@ -24,6 +24,9 @@ class FigureTable {
   void AddInfo(const std::string& name, const std::string& measured);
   // Prints the table; true when every limit holds.
   bool Print() const;
+  // Writes the table as CSV (figure, measured, limit, result); false when the
+  // file cannot be written.
+  bool WriteCsv(const std::string& path) const;
 
  private:
   std::vector<Figure> figures_;

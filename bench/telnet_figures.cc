@@ -73,7 +73,10 @@ bool ReadUntil(int fd, const std::string& text, double seconds) {
 // bbshost's own CPU time, in per cent of one core, while its caller sits at
 // the banner for kWaitSeconds; -1 when the banner did not come.
 double IdleCpuPercent(const fs::path& root) {
-  if (!LayOutBbs(root, 100).empty()) return -1;
+  BbsLayout layout;
+  layout.uploadsPerNode = 0;
+  layout.indexRecords = 100;
+  if (!LayOutBbs(root.string(), layout).empty()) return -1;
   std::string drop = (root / "DOOR32.SYS").string();
   WriteText(drop,
             "2\r\n0\r\n38400\r\nBench BBS\r\n1\r\nBench Caller\r\nBench\r\n20\r\n60\r\n1\r\n1\r\n");

@@ -1,0 +1,107 @@
+// Node figures; see node_figures.h.
+#include "bench/node_figures.h"
+
+#include <string.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "bench/bench_bbs.h"
+#include "bench/scanner_daemon.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kUploadsPerNode = 25;
+constexpr int kMostNodes = 16;
+constexpr double kMaxSlowdown = 1.5;
+const std::string kSource = UPSIEVE_SOURCE_DIR;
+
+// How often each upload's name occurs: in FILES.BBS lines and index records.
+std::map<std::string, int> ListedNames(const std::string& root) {
+  std::map<std::string, int> names;
+  std::istringstream lines(ReadText(DrivePath(root, "FILES/NEW/FILES.BBS")));
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind("UP", 0) == 0) ++names[line.substr(0, line.find(' '))];
+  return names;
+}
+
+std::map<std::string, int> IndexedNames(const std::string& root) {
+  std::map<std::string, int> names;
+  std::string index = ReadText(DrivePath(root, "PB/FILESIDX.PB"));
+  for (size_t at = 0; at + 15 <= index.size(); at += 15) {
+    std::string name(index.data() + at, strnlen(index.data() + at, 13));
+    if (name.rfind("UP", 0) == 0) ++names[name];
+  }
+  return names;
+}
+
+// Every upload once: `expected` names, none twice.
+bool EachOnce(const std::map<std::string, int>& names, int expected) {
+  return static_cast<int>(names.size()) == expected &&
+         std::all_of(names.begin(), names.end(), [](const auto& n) { return n.second == 1; });
+}
+
+struct NodesRun {
+  double secondsPerUpload = -1;  // the nodes' mean wall time per upload
+  std::string fault;             // what was lost or listed twice
+};
+
+NodesRun RunNodes(const std::string& root, int nodes, const std::string& clamdscan) {
+  NodesRun result;
+  BbsLayout layout;
+  layout.nodes = nodes;
+  layout.uploadsPerNode = kUploadsPerNode;
+  layout.clamdscan = clamdscan;
+  result.fault = LayOutBbs(root, layout);
+  if (!result.fault.empty()) return result;
+  std::vector<HostRun> runs;
+  for (int node = 1; node <= nodes; ++node) runs.push_back(StartHost(root, node));
+  double sum = 0;
+  for (HostRun& run : runs) {
+    FinishHost(run);
+    if (run.seconds < 0) result.fault = "a run failed (see " + root + ")";
+    sum += run.seconds;
+  }
+  int expected = nodes * kUploadsPerNode;
+  if (result.fault.empty() && Accepted(root) != expected)
+    result.fault = std::to_string(Accepted(root)) + " of " + std::to_string(expected) + " filed";
+  if (result.fault.empty() && !EachOnce(ListedNames(root), expected))
+    result.fault = "FILES.BBS does not list each upload once";
+  if (result.fault.empty() && !EachOnce(IndexedNames(root), expected))
+    result.fault = "FILESIDX.PB does not hold each upload once";
+  if (result.fault.empty()) {
+    result.secondsPerUpload = sum / nodes / kUploadsPerNode;
+    fs::remove_all(root);
+  }
+  return result;
+}
+
+}  // namespace
+
+void AddNodeFigures(FigureTable& table, const std::string& workDir) {
+  ScannerDaemon clamd(workDir + "/clamd", {kSource + "/contrib/clamav/UPSIEVE.NDB"});
+  if (!clamd.Error().empty()) {
+    table.Add({"nodes at once", clamd.Error(), "", false});
+    return;
+  }
+  double alone = -1, most = -1;
+  for (int nodes = 1; nodes <= kMostNodes; nodes *= 2) {
+    NodesRun run =
+        RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd.ClamdscanCommand());
+    std::string name = std::to_string(nodes) + " nodes at once, 25 uploads each: per upload";
+    if (!run.fault.empty()) {
+      table.Add({name, run.fault, "", false});
+      return;
+    }
+    table.AddInfo(name, Fixed(run.secondsPerUpload * 1000, 1) + " ms");
+    if (nodes == 1) alone = run.secondsPerUpload;
+    most = run.secondsPerUpload;
+  }
+  table.AddAtMost("16 nodes / 1 node: time per upload", most / alone, kMaxSlowdown, "", 2);
+}
