@@ -1,7 +1,8 @@
 """The clamd that the sample configuration's clamdscan asks: one per process
 (a test session, the demo), in the foreground, with its socket, database and
 log in a temporary directory and the test signatures as its whole database.
-It is started when first asked for and stopped when the process ends."""
+It is started when first asked for and stopped when the process ends. A
+test may also start one on a configuration of its own (`ScannerDaemon`)."""
 
 import atexit
 import os
@@ -33,22 +34,33 @@ AlertExceedsMax yes
 _daemon = None
 
 
+def short_directory():
+    """A new directory with a short path (a socket's path has room for 107
+    bytes), open to callers who are not root (the tests as nobody)."""
+    directory = tempfile.mkdtemp(prefix="upsieve-clamd-")
+    os.chmod(directory, 0o755)
+    return directory
+
+
 class ScannerDaemon:
-    def __init__(self):
-        self.directory = tempfile.mkdtemp(prefix="upsieve-clamd-")
-        # Callers that are not root (the tests as nobody) reach the socket.
-        os.chmod(self.directory, 0o755)
-        self.socket = os.path.join(self.directory, "clamd.ctl")
-        self.config = os.path.join(self.directory, "clamd.conf")
-        self.log = os.path.join(self.directory, "clamd.log")
-        database = os.path.join(self.directory, "database")
-        temporary = os.path.join(self.directory, "tmp")
-        os.makedirs(database)
-        os.makedirs(temporary)
-        shutil.copy(SIGNATURES, database)
-        with open(self.config, "w") as f:
-            f.write(CONFIG.format(socket=self.socket, database=database, temporary=temporary,
-                                  log=self.log))
+    """clamd on `config`, listening on `socket`, writing `log`; by default a
+    configuration of its own with the test signatures."""
+
+    def __init__(self, config=None, socket_path=None, log=None):
+        self.directory = short_directory()
+        if config is None:
+            socket_path = os.path.join(self.directory, "clamd.ctl")
+            config = os.path.join(self.directory, "clamd.conf")
+            log = os.path.join(self.directory, "clamd.log")
+            database = os.path.join(self.directory, "database")
+            temporary = os.path.join(self.directory, "tmp")
+            os.makedirs(database)
+            os.makedirs(temporary)
+            shutil.copy(SIGNATURES, database)
+            with open(config, "w") as f:
+                f.write(CONFIG.format(socket=socket_path, database=database,
+                                      temporary=temporary, log=log))
+        self.socket, self.config, self.log = socket_path, config, log
         self.process = subprocess.Popen([shutil.which("clamd"), "--config-file=" + self.config],
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
@@ -72,6 +84,15 @@ class ScannerDaemon:
                 return True
             time.sleep(0.05)
         return False
+
+    def wait_or_raise(self):
+        if not self.wait_until_ready():
+            tail = ""
+            if self.log and os.path.exists(self.log):
+                with open(self.log, errors="replace") as f:
+                    tail = f.read()[-2000:]
+            self.stop()
+            raise RuntimeError("clamd did not answer on its socket:\n" + tail)
 
     def stop(self):
         if self.process.poll() is None:
@@ -101,11 +122,7 @@ def shared_daemon():
         raise RuntimeError(reason)
     if _daemon is None:
         daemon = ScannerDaemon()
-        if not daemon.wait_until_ready():
-            with open(daemon.log, errors="replace") as f:
-                tail = f.read()[-2000:]
-            daemon.stop()
-            raise RuntimeError("clamd did not answer on its socket:\n" + tail)
+        daemon.wait_or_raise()
         _daemon = daemon
     return _daemon
 

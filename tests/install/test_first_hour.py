@@ -2,14 +2,16 @@
 prefix of their own, a BBS laid out from what the install put there as
 README.Debian says, and a local check that files a sound upload and sends
 one with the test signature to the bad directory, with the installed
-adapters, scanner signatures and PURG_SIV, nothing of the source or build
-trees on the way."""
+adapters, clamd configuration, scanner signatures and PURG_SIV, nothing of
+the source or build trees on the way."""
 import os
 import subprocess
 import zipfile
 
 import pexpect
+import pytest
 
+import scanner_daemon
 import upsieve_bbs
 from conftest import run
 
@@ -51,6 +53,29 @@ def lay_out(prefix, root, settings, env):
     return c
 
 
+def start_node_clamd(prefix):
+    """The node's clamd as README.Debian starts it, on the installed
+    clamd.conf with its socket, signature directory and log moved to a
+    scratch place: the checker's signatures its whole database."""
+    scratch = scanner_daemon.short_directory()
+    database = os.path.join(scratch, "clamav")
+    os.makedirs(database)
+    share = prefix / "share" / "upsieve"
+    subprocess.run(["cp", str(share / "clamav" / "UPSIEVE.NDB"), database], check=True)
+    config = share / "clamav" / "clamd.conf"
+    socket_path, log = os.path.join(scratch, "clamd.ctl"), os.path.join(scratch, "clamd.log")
+    text = config.read_text()
+    for sample, ours in (("/run/upsieve/clamd.ctl", socket_path),
+                         ("/var/lib/clamav", database),
+                         ("LogSyslog yes", "LogSyslog no\nLogFile " + log)):
+        assert sample in text, sample
+        text = text.replace(sample, ours)
+    config.write_text(text)
+    daemon = scanner_daemon.ScannerDaemon(str(config), socket_path, log)
+    daemon.wait_or_raise()
+    return daemon
+
+
 def check_locally(prefix, settings, env):
     """upsieve --local as the sysop at the console; the prompts answered."""
     child = pexpect.spawn(str(prefix / "bin" / "upsieve"),
@@ -64,8 +89,11 @@ def check_locally(prefix, settings, env):
 
 
 def test_an_installed_node_files_its_first_upload(release_build, tmp_path):
+    if scanner_daemon.missing():
+        pytest.skip("the sample UPSIEVE.CFG scans with clamd: " + scanner_daemon.missing())
     prefix = tmp_path / "prefix"
     install(release_build, prefix)
+    clamd = start_node_clamd(prefix)
     root = tmp_path / "bbs"
     root.mkdir()
     settings = node_settings(prefix, root)
@@ -98,4 +126,7 @@ def test_an_installed_node_files_its_first_upload(release_build, tmp_path):
                     prefix / "bin" / "purg_siv"):
         assert str(program) in log, program
     assert upsieve_bbs.SOURCE not in log and upsieve_bbs.BUILD not in log
+    assert "run: /usr/bin/clamdscan --config-file=%s" % (
+        prefix / "share" / "upsieve" / "clamav" / "clamd.conf") in log
+    clamd.stop()
     subprocess.run(["rm", "-rf", str(prefix)], check=True)
