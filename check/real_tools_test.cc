@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "check/pipeline_fixture.h"
 #include "core/catalogue.h"
@@ -295,6 +296,48 @@ TEST_F(RealToolsTest, VirusInPassOne) {
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
   EXPECT_TRUE(TestDirEmptyOrGone());
   EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\FILES.BBS"));
+}
+
+// The CLAMSCAN command of the shipped bbshost.toml, with its size limits
+// made small enough for a test.
+std::string ShippedScannerCommand(const std::string& size) {
+  std::ifstream in(kSource + "/contrib/bbshost.toml");
+  std::string line;
+  while (std::getline(in, line) && line.rfind("CLAMSCAN = \"", 0) != 0) {
+  }
+  std::string command = line.substr(12, line.rfind('"') - 12);
+  for (const char* option : {"--max-filesize=", "--max-scansize="}) {
+    size_t at = command.find(option);
+    if (at == std::string::npos) return {};
+    size_t end = command.find(' ', at);
+    command.replace(at, end - at, option + size);
+  }
+  return command;
+}
+
+// The signature sits past the scanner's size limit, behind padding: a
+// scanner that skips the rest must not make the upload clean.
+TEST_F(RealToolsTest, APaddedFilePastTheScannerLimitsIsAFinding) {
+  std::string command = ShippedScannerCommand("1M");
+  ASSERT_NE(command.find("--alert-exceeds-max=yes"), std::string::npos) << command;
+  s.host.onRun =
+      scripted::RealPrograms(s.host, {{"UNZIP-TO", {kSource + "/contrib/adapters/unzip-to"}},
+                                      {"PKZIP", {"zip"}},
+                                      {"CLAMSCAN", {command}},
+                                      {"PURG_SIV", {kPurgSiv, true}}});
+  Make("PADDED.EXE", "MZ" + std::string(2 * 1024 * 1024, '\0') + kInfected);
+  Make("FILE_ID.DIZ", "A padded tool\r\n");
+  Shell("zip -q MADE.ZIP PADDED.EXE FILE_ID.DIZ");
+  ReceiveMade("MADE.ZIP", "TEST.ZIP");
+
+  CheckUploadedFile("TEST.ZIP", 4096);
+
+  EXPECT_EQ(rejectReason, RejectVirus);
+  EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\TEST.ZIP"));
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\TEST.ZIP"));
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\FILES.BBS"));
+  EXPECT_TRUE(TestDirEmptyOrGone());
+  EXPECT_EQ(s.host.user.uploads, 0);
 }
 
 TEST_F(RealToolsTest, VirusInPassTwo) {
