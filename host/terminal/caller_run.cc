@@ -44,6 +44,11 @@ int InheritedConnection(const DropFile& drop) {
   return S_ISSOCK(st.st_mode) || isatty(fd) ? fd : -1;
 }
 
+bool SameFile(int a, int b) {
+  struct stat x, y;
+  return fstat(a, &x) == 0 && fstat(b, &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 void CallerFromDropFile(const DropFile& drop, Caller& caller) {
   caller.name = drop.realName;
   caller.alias = drop.alias;
@@ -165,8 +170,9 @@ int ServeCaller(Call& call, Caller caller, const CallerRunRequest& request, std:
   UserBase users;
   if (!users.Open(UserBasePath(settings, machine), error)) return 2;
   TerminalHost host(settings, machine, call.inFd, call.outFd, logFd, call.telnet);
-  // The module's own messages on stderr would land on the caller's screen.
-  if ((isatty(2) || IsSocket(2)) && logFd >= 0) dup2(logFd, 2);
+  // The module's own messages on stderr would land on the caller's screen
+  // (a terminal, or the caller's own socket as inetd hands it over).
+  if ((isatty(2) || SameFile(2, call.outFd)) && logFd >= 0) dup2(logFd, 2);
   InstallHangupHandlers();
   host.input().EnterRawMode();
   host.input().Start();
