@@ -3,7 +3,7 @@
 // one table. Exit status 0 when every limit holds, 1 when one does not.
 //
 //   upsieve_bench [--csv FILE] [index] [screens] [uploads] [telnet] [big] [nodes]
-//                 [scanners]
+//                 [scanners] [trees]
 //
 // Without a part named, every part runs; --csv writes the table to FILE too.
 #include <stdlib.h>
@@ -20,6 +20,7 @@
 #include "bench/scanner_figures.h"
 #include "bench/screen_figures.h"
 #include "bench/telnet_figures.h"
+#include "bench/tree_figures.h"
 #include "bench/upload_figures.h"
 
 namespace {
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
   if (wanted("big")) AddBigUploadFigures(table, work + "/big");
   if (wanted("nodes")) AddNodeFigures(table, work + "/nodes");
   if (wanted("scanners")) AddScannerFigures(table, work + "/scanners");
+  if (wanted("trees")) AddTreeFigures(table, work + "/trees");
   bool holds = table.Print();
   if (!csv.empty() && !table.WriteCsv(csv)) {
     std::perror(("upsieve_bench: " + csv).c_str());
