@@ -440,4 +440,31 @@ TEST_F(ProgramRunnerTest, AnUnpackPastItsLimitsIsStopped) {
   }
 }
 
+// An encrypted member makes unzip ask for a password on the terminal. A
+// detached unpacker has none to ask on and no input: it fails at once
+// instead of holding the node until the time limit.
+TEST_F(ProgramRunnerTest, AnEncryptedArchiveFailsWithoutAskingAnyone) {
+  if (std::system("command -v zip >/dev/null && command -v unzip >/dev/null") != 0)
+    GTEST_SKIP() << "zip or unzip is not installed";
+  WriteAll(C("MAKE/SECRET.TXT"), "secret content");
+  ASSERT_EQ(
+      std::system(("cd '" + C("MAKE") + "' && zip -q -P password ENC.ZIP SECRET.TXT").c_str()), 0);
+  fs::create_directories(C("UPLOAD.1"));
+  fs::create_directories(C("UPTEST.1"));
+  fs::rename(C("MAKE/ENC.ZIP"), C("UPLOAD.1/ENC.ZIP"));
+  programs_["UNZIP-TO"] = {UPSIEVE_TEST_SOURCE_DIR "/contrib/adapters/unzip-to", false};
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  std::string logPath = (root_ / "host.log").string();
+  int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  RunOptions options = Detached(log);
+  options.timeLimitSeconds = 60;
+  int result = RunProgramLine("UNZIP-TO -O C:\\UPLOAD.1\\ENC.ZIP C:\\UPTEST.1\\", machine_,
+                              programs_, options);
+  close(log);
+  std::string text = ReadAll(logPath);
+  EXPECT_NE(result, 0) << text;
+  EXPECT_EQ(text.find("time limit"), std::string::npos) << text;
+  EXPECT_TRUE(fs::is_empty(C("UPTEST.1")));
+}
+
 }  // namespace
