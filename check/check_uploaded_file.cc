@@ -9,6 +9,7 @@
 #include "check/descriptions.h"
 #include "check/file_list.h"
 #include "check/filed_names.h"
+#include "check/filing_steps.h"
 #include "check/foreign_entries.h"
 #include "check/repack.h"
 #include "check/test_dir_clear.h"
@@ -101,20 +102,6 @@ bool TestArchive() {
   return false;
 }
 
-void UpdateStatistics(uint32_t size) {
-  UserRecord& user = HostUser();
-  HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
-  const char* line = "Updating User data    : %ld Files %ld kBytes";
-  if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
-  int32_t kilobytes = static_cast<int32_t>(size / 1024);
-  user.uploads += 1;
-  user.uploadKb += kilobytes;
-  if (checkConfig.debug) {
-    DebugLogF("Filesize              : %ld", long{kilobytes});
-    DebugLogF(line, long{user.uploads}, long{user.uploadKb});
-  }
-}
-
 // A duplicate: shown, deleted, nothing else runs.
 CheckResult RefuseDuplicate(const std::string& shownName) {
   ShowDuplicate(shownName);
@@ -134,8 +121,11 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   if (FiledNameTaken(filedName)) return RefuseDuplicate(filedName);
   ShowFileAndSize(name, size);
 
+  FilingRecord record;
   if (currentCheck.unchecked) {
+    record = BeginFiling();
     if (!MoveUncheckedFile()) {
+      RemoveFilingRecord();
       // Not filed, as after a failed repack: kept in BADDIR, or left where
       // it was received.
       rejectReason = RejectRepackFailed;
@@ -154,29 +144,19 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
     Repack repack = Repack::kFailed;
     if (!Rejected()) {
       CopyIncludeFile();
+      record = BeginFiling();
       repack = RepackUpload();
     }
     if (Rejected() || repack == Repack::kNameTaken) {
+      RemoveFilingRecord();
       DiscardWorkFile();
       return Rejected() ? CheckDone : RefuseDuplicate(filedName);
     }
   }
   NoteFiled(filedName);
 
-  AppendListEntry(filedName, TakeDescription(filedName));
-
-  if (!currentCheck.unchecked) AddBanner();
-  DrawStageBar(19, 0x7A);
-  HostGotoXY(53, 16);
-  HostPrintf("\x02\xFE\xFE");
-  HostPrintf("\f");
-
-  if (checkConfig.ulArea != 0) {
-    AddToFileIndex(filedName, checkConfig.ulArea,
-                   currentCheck.fingerprint ? &*currentCheck.fingerprint : nullptr);
-  }
-  UpdateStatistics(size);
-  LogAndNotifyUpload(filedName);
+  MarkStepDone(record, kStepInMoveDir);
+  FinishFiling(record);
   HostPrintf("\n\n   %s\n", MSG_WAIT);
   HostPause(runState.terminateAfterCheck ? 1000 : 100);
   return CheckDone;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "check/filing_steps.h"
 #include "config/config_file.h"
 #include "config/startup_config_steps.h"
 #include "core/check_config.h"
@@ -40,6 +41,8 @@ void RunModule(int argc, char** argv) {
   ApplyDirectoryOverride(argc, argv);
   RefuseMissingDirectories();
   WriteSettingsDump();
+  // A stopped run's half-filed upload is finished before anything else.
+  FinishRecordedFiling();
   DecideRunMode();
   WriteStartupDetailLines();
   ContinueByRunMode();

@@ -203,6 +203,12 @@ void ScriptedHost::AddAnswer(bool yes) { answers_.push_back(yes ? 1 : 0); }
 
 void ScriptedHost::AddDefaultAnswer() { answers_.push_back(-1); }
 
+void ScriptedHost::ClearScript() {
+  keys_.clear();
+  lines_.clear();
+  answers_.clear();
+}
+
 std::string ScriptedHost::CurrentDosDir() const {
   std::string dir;
   if (!machine_.GetCurrentDir(0, dir)) return {};

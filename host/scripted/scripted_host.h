@@ -107,6 +107,8 @@ class ScriptedHost {
   void AddLine(const std::string& line);  // for HostInputLine
   void AddAnswer(bool yes);               // for HostAskYesNo
   void AddDefaultAnswer();                // Enter at HostAskYesNo
+  // Drops what is left of the script (keys, lines and answers).
+  void ClearScript();
   // Called for every HostMenuFunction 7 with the line; its result becomes
   // HostRunResult. By default every program "succeeds" with 0. RealPrograms
   // (real_programs.h) runs the lines for real.

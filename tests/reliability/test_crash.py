@@ -91,9 +91,11 @@ def kill_during_update(board, name, delay, old):
     child.close(force=True)
     with open(board.path("PB/FILESIDX.PB"), "rb") as f:
         index = f.read()
-    # The killed run's leftovers: the busy marker and the received file.
-    if os.path.exists(board.path("PB/SIV_BUSY.1")):
-        os.remove(board.path("PB/SIV_BUSY.1"))
+    # The killed run's leftovers: the busy marker, the filing record (this
+    # test looks at the index alone, not at the recovery) and the received file.
+    for leftover in ("PB/SIV_BUSY.1", "PB/SIV_PROG.1"):
+        if os.path.exists(board.path(leftover)):
+            os.remove(board.path(leftover))
     for entry in os.listdir(board.upload_dir(1)):
         os.remove(os.path.join(board.upload_dir(1), entry))
     return index if seen else None

@@ -1,0 +1,156 @@
+// The filing record; see filing_record.h. One "key value" line per field, a
+// closing "end" line so that a torn record is known as such.
+#include "check/filing_record.h"
+
+#include "check/fault_point.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
+#include "core/run_state.h"
+#include "dos/dos.h"
+
+namespace {
+
+std::string TempPath() { return JoinPath(runState.hostDir.value_or(""), "SIV_PRO$." + NodeText()); }
+
+// Description lines keep their own line ends: backslash, CR and LF escaped.
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\r')
+      out += "\\r";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Unescaped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    char next = text[++i];
+    out += next == 'r' ? '\r' : next == 'n' ? '\n' : next;
+  }
+  return out;
+}
+
+std::string Serialize(const FilingRecord& r) {
+  std::string text =
+      "received " + r.receivedName + "\nfiled " + r.filedName + "\nsize " + std::to_string(r.size) +
+      "\ncaller " + r.caller + "\nmovedir " + r.moveDir + "\narea " + std::to_string(r.ulArea) +
+      "\nunchecked " + (r.unchecked ? "1" : "0") + "\nfree " + (r.targetWasFree ? "1" : "0") +
+      "\nsteps " + std::to_string(r.steps) + "\nlistsize " + std::to_string(r.listSize) +
+      "\nlogsize " + std::to_string(r.logSize) + "\nprivate " + (r.isPrivate ? "1" : "0") +
+      "\nsource " + std::to_string(r.descSource) + "\n";
+  if (r.fingerprint) text += "fingerprint " + r.fingerprint->Hex() + "\n";
+  for (const std::string& line : r.description) text += "line " + Escaped(line) + "\n";
+  return text + "end\n";
+}
+
+bool ParseFingerprint(const std::string& hex, FilingRecord& r) {
+  ContentFingerprint fingerprint;
+  if (hex.size() != 2 * fingerprint.bytes.size()) return false;
+  for (size_t i = 0; i < fingerprint.bytes.size(); ++i) {
+    fingerprint.bytes[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  }
+  r.fingerprint = fingerprint;
+  return true;
+}
+
+bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
+  try {
+    if (key == "received")
+      r.receivedName = value;
+    else if (key == "filed")
+      r.filedName = value;
+    else if (key == "size")
+      r.size = static_cast<uint32_t>(std::stoul(value));
+    else if (key == "caller")
+      r.caller = value;
+    else if (key == "movedir")
+      r.moveDir = value;
+    else if (key == "area")
+      r.ulArea = std::stoi(value);
+    else if (key == "unchecked")
+      r.unchecked = value == "1";
+    else if (key == "free")
+      r.targetWasFree = value == "1";
+    else if (key == "steps")
+      r.steps = static_cast<uint32_t>(std::stoul(value));
+    else if (key == "listsize")
+      r.listSize = std::stoll(value);
+    else if (key == "logsize")
+      r.logSize = std::stoll(value);
+    else if (key == "private")
+      r.isPrivate = value == "1";
+    else if (key == "source")
+      r.descSource = std::stoi(value);
+    else if (key == "fingerprint")
+      return ParseFingerprint(value, r);
+    else if (key == "line")
+      r.description.push_back(Unescaped(value));
+    else
+      return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string FilingRecordPath() {
+  return JoinPath(runState.hostDir.value_or(""), "SIV_PROG." + NodeText());
+}
+
+bool WriteFilingRecord(const FilingRecord& record) {
+  {
+    dos::File file;
+    if (!file.Open(TempPath(), dos::File::kWrite, false)) return false;
+    if (!file.Write(Serialize(record)) || !file.Sync()) {
+      file.Close();
+      DeleteFile(TempPath());
+      return false;
+    }
+  }
+  // The rename flushes the directory, so the record is on the disk when it returns.
+  return dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath()) == dos::kErrNone;
+}
+
+void MarkStepDone(FilingRecord& record, FilingStep step) {
+  FaultPoint(kStepNotMarked | step);
+  record.steps |= step;
+  if (!WriteFilingRecord(record)) {
+    DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+  }
+  FaultPoint(step);
+}
+
+bool ReadFilingRecord(FilingRecord& record) {
+  record = FilingRecord{};
+  dos::File file;
+  if (!file.Open(FilingRecordPath(), dos::File::kRead, false)) return false;
+  std::string line;
+  while (file.ReadLine(line, 1024)) {
+    if (line.empty() || line.back() != '\n') return false;
+    line.pop_back();
+    if (line == "end") return !record.receivedName.empty() && !record.filedName.empty();
+    size_t blank = line.find(' ');
+    if (blank == std::string::npos) {
+      if (!Parse(line, "", record)) return false;
+      continue;
+    }
+    if (!Parse(line.substr(0, blank), line.substr(blank + 1), record)) return false;
+  }
+  return false;
+}
+
+void RemoveFilingRecord() { DeleteFile(FilingRecordPath()); }

@@ -1,0 +1,54 @@
+// The node's filing record SIV_PROG.<node> in the host directory, beside the
+// busy marker: which received file is being filed under which name, and which
+// of its filing steps are done. It is written before the first step and after
+// each one (write, flush to disk, rename over the old record, flush of the
+// directory), so that after a crash the next run finishes exactly the steps
+// that are missing; it is removed when the upload is done.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "content/content_fingerprint.h"
+
+enum FilingStep : uint32_t {
+  kStepInMoveDir = 1,  // the archive is in MOVEDIR (repacked, or moved unchecked)
+  kStepDescribed = 2,  // the description is in the record
+  kStepListed = 4,     // the entry is in FILES.BBS or FILES.PVT
+  kStepBanner = 8,     // the banner comment is in the archive
+  kStepIndexed = 16,   // the record is in FILESIDX.PB
+  kStepCounted = 32,   // the caller's counters are raised
+  kStepLogged = 64,    // UPLOAD.LOG line and messages written
+};
+
+struct FilingRecord {
+  std::string receivedName;
+  std::string filedName;
+  uint32_t size = 0;
+  std::string caller;   // whose upload it is
+  std::string moveDir;  // MOVEDIR and ULAREA of the run that began it
+  int ulArea = 0;
+  bool unchecked = false;
+  bool targetWasFree = true;  // nothing had the filed name in MOVEDIR before
+  uint32_t steps = 0;
+  int64_t listSize = -1;  // the list's and UPLOAD.LOG's sizes before their step
+  int64_t logSize = -1;
+  bool isPrivate = false;
+  int descSource = 0;
+  std::vector<std::string> description;
+  std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
+  bool recovered = false;                         // finished by a later run (not stored)
+
+  bool Done(FilingStep step) const { return (steps & step) != 0; }
+};
+
+std::string FilingRecordPath();
+// Writes the record durably; false when it cannot be written.
+bool WriteFilingRecord(const FilingRecord& record);
+// Marks a step done and writes the record again.
+void MarkStepDone(FilingRecord& record, FilingStep step);
+// Reads the node's record; false when there is none or it is not whole.
+bool ReadFilingRecord(FilingRecord& record);
+void RemoveFilingRecord();

@@ -1,0 +1,220 @@
+// The filing steps and their recovery; see filing_steps.h.
+#include "check/filing_steps.h"
+
+#include <cstring>
+
+#include "check/current_check.h"
+#include "check/descriptions.h"
+#include "check/fault_point.h"
+#include "check/file_list.h"
+#include "check/repack.h"
+#include "core/catalogue.h"
+#include "core/check_config.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
+#include "core/run_state.h"
+#include "core/status_screen.h"
+#include "dos/dos.h"
+#include "filebase/file_index.h"
+#include "filebase/upload_log.h"
+#include "host/host.h"
+
+namespace {
+
+std::string CallerName() {
+  const UserRecord& user = HostUser();
+  return std::string(user.name, strnlen(user.name, sizeof user.name));
+}
+
+void UpdateStatistics(uint32_t size) {
+  UserRecord& user = HostUser();
+  HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
+  const char* line = "Updating User data    : %ld Files %ld kBytes";
+  if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
+  int32_t kilobytes = static_cast<int32_t>(size / 1024);
+  user.uploads += 1;
+  user.uploadKb += kilobytes;
+  if (checkConfig.debug) {
+    DebugLogF("Filesize              : %ld", long{kilobytes});
+    DebugLogF(line, long{user.uploads}, long{user.uploadKb});
+  }
+}
+
+Description RecordedDescription(const FilingRecord& record) {
+  Description description;
+  description.source = static_cast<DescSource>(record.descSource);
+  description.lines = record.description;
+  description.isPrivate = record.isPrivate;
+  return description;
+}
+
+void Describe(FilingRecord& record) {
+  Description description = TakeDescription(record.filedName);
+  record.descSource = static_cast<int>(description.source);
+  record.description = description.lines;
+  record.isPrivate = description.isPrivate;
+  MarkStepDone(record, kStepDescribed);
+}
+
+// MOVEDIR and ULAREA of the run that began a recorded upload, for its recovery.
+class RecordedTarget {
+ public:
+  explicit RecordedTarget(const FilingRecord& record)
+      : moveDir_(checkConfig.moveDir), ulArea_(checkConfig.ulArea) {
+    checkConfig.moveDir = record.moveDir;
+    checkConfig.ulArea = record.ulArea;
+  }
+  ~RecordedTarget() {
+    checkConfig.moveDir = moveDir_;
+    checkConfig.ulArea = ulArea_;
+  }
+
+ private:
+  std::string moveDir_;
+  decltype(checkConfig.ulArea) ulArea_;
+};
+
+std::string ListPath(const FilingRecord& record) {
+  return checkConfig.moveDir + (record.isPrivate ? "FILES.PVT" : "FILES.BBS");
+}
+
+std::string UploadLogPath() { return JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG"); }
+
+int64_t SizeOf(const std::string& path) {
+  dos::File file;
+  return file.Open(path, dos::File::kRead, false) ? file.Size() : 0;
+}
+
+// What a file holds from `offset` on, as it is on the disk.
+std::string TailOf(const std::string& path, int64_t offset) {
+  dos::File file;
+  std::string tail;
+  if (offset < 0 || !file.Open(path, dos::File::kRead, false) || !file.Seek(offset)) return tail;
+  char block[4096];
+  for (long count; (count = file.Read(block, sizeof block)) > 0;) tail.append(block, count);
+  return tail;
+}
+
+// A step that a stopped run did but could not mark: its text is in the
+// file behind the size recorded before it.
+bool ListedMeanwhile(const FilingRecord& record) {
+  std::string tail = "\n" + TailOf(ListPath(record), record.listSize);
+  return tail.find("\n" + record.filedName + " ") != std::string::npos;
+}
+
+bool LoggedMeanwhile(const FilingRecord& record) {
+  std::string name = record.filedName;
+  if (name.size() < 13) name.resize(13, ' ');
+  return TailOf(UploadLogPath(), record.logSize).find(" Upload of " + name + " by ") !=
+         std::string::npos;
+}
+
+void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
+  field = SizeOf(path);
+  WriteFilingRecord(record);
+}
+
+}  // namespace
+
+FilingRecord BeginFiling() {
+  FilingRecord record;
+  record.receivedName = currentCheck.receivedName;
+  record.filedName = FiledName();
+  record.size = currentCheck.size;
+  record.caller = CallerName();
+  record.moveDir = checkConfig.moveDir;
+  record.ulArea = checkConfig.ulArea;
+  record.unchecked = currentCheck.unchecked;
+  record.fingerprint = currentCheck.fingerprint;
+  record.targetWasFree = !DosFileExists(checkConfig.moveDir + record.filedName);
+  if (!WriteFilingRecord(record)) {
+    DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+  }
+  FaultPoint(0);
+  return record;
+}
+
+void FinishFiling(FilingRecord& record) {
+  if (!record.Done(kStepDescribed)) Describe(record);
+  if (!record.Done(kStepListed)) {
+    if (record.listSize >= 0 && ListedMeanwhile(record)) {
+      DebugLogF("%s was listed before the stop", record.filedName.c_str());
+    } else {
+      NoteSize(record, record.listSize, ListPath(record));
+      AppendListEntry(record.filedName, RecordedDescription(record));
+    }
+    MarkStepDone(record, kStepListed);
+  }
+  if (!record.Done(kStepBanner)) {
+    if (!record.unchecked) AddBanner();
+    MarkStepDone(record, kStepBanner);
+  }
+  DrawStageBar(19, 0x7A);
+  HostGotoXY(53, 16);
+  HostPrintf("\x02\xFE\xFE");
+  HostPrintf("\f");
+  if (!record.Done(kStepIndexed)) {
+    // The duplicate test found no record of the name before, so one there is ours.
+    bool indexed = record.recovered && IsInFileIndex(record.filedName);
+    if (checkConfig.ulArea != 0 && !indexed) {
+      AddToFileIndex(record.filedName, checkConfig.ulArea,
+                     record.fingerprint ? &*record.fingerprint : nullptr);
+    }
+    MarkStepDone(record, kStepIndexed);
+  }
+  if (!record.Done(kStepCounted)) {
+    // Another caller's recovery does not count the upload as his.
+    if (record.caller == CallerName()) {
+      UpdateStatistics(record.size);
+    } else {
+      DebugLogF("counters of %s not raised for %s", record.caller.c_str(),
+                record.filedName.c_str());
+    }
+    MarkStepDone(record, kStepCounted);
+  }
+  if (!record.Done(kStepLogged)) {
+    if (record.logSize >= 0 && LoggedMeanwhile(record)) {
+      DebugLogF("%s was logged before the stop", record.filedName.c_str());
+    } else {
+      NoteSize(record, record.logSize, UploadLogPath());
+      LogAndNotifyUpload(record.filedName);
+    }
+    MarkStepDone(record, kStepLogged);
+  }
+  // The received copy goes before the record, so a stop between the two
+  // leaves nothing to check again.
+  DeleteFile(checkConfig.ulDir + record.receivedName);
+  RemoveFilingRecord();
+}
+
+void FinishRecordedFiling() {
+  FilingRecord record;
+  if (!ReadFilingRecord(record)) {
+    if (dos::KindOf(dos::Current(), FilingRecordPath()) == dos::EntryKind::kFile) {
+      DebugLogF("filing record %s is not whole, removed", FilingRecordPath().c_str());
+      RemoveFilingRecord();
+    }
+    return;
+  }
+  DebugLogF("unfinished filing of %s as %s", record.receivedName.c_str(), record.filedName.c_str());
+  RecordedTarget target(record);
+  record.recovered = true;
+  BeginCheck(record.receivedName, record.size);
+  currentCheck.unchecked = record.unchecked;
+  const std::string filed = checkConfig.moveDir + record.filedName;
+  const std::string received = checkConfig.ulDir + record.receivedName;
+  if (!record.Done(kStepInMoveDir)) {
+    bool moved = record.unchecked && DosFileExists(filed) && !DosFileExists(received);
+    if (!moved) {
+      // What a stopped repack made of this upload is no filed archive.
+      if (record.targetWasFree && !record.unchecked) DeleteFile(filed);
+      RemoveFilingRecord();
+      DebugLogF("%s not filed yet, checked again", record.receivedName.c_str());
+      return;
+    }
+    MarkStepDone(record, kStepInMoveDir);
+  }
+  FinishFiling(record);
+  DebugLogF("filing of %s as %s finished", record.receivedName.c_str(), record.filedName.c_str());
+}

@@ -1,0 +1,19 @@
+// The filing of an accepted upload as one unit: every step recorded in the
+// node's filing record as it is done, so that a run stopped anywhere leaves
+// the upload completed by the next run's recovery, or kept for it; never
+// half filed, never filed twice.
+#pragma once
+
+#include <string>
+
+#include "check/filing_record.h"
+
+// The record of the upload now being checked, before its first filing step.
+FilingRecord BeginFiling();
+// Every step the record does not mark done, in order, then the received copy
+// deleted and the record removed.
+void FinishFiling(FilingRecord& record);
+// Start-up: finishes the upload a stopped run of this node left half filed,
+// before anything else. A record whose upload never reached MOVEDIR is
+// dropped (with what its repack left there), so the file is checked again.
+void FinishRecordedFiling();
