@@ -137,7 +137,9 @@ def test_index_is_old_or_new_whenever_a_node_dies(tmp_path):
     assert spans, "the index update was never seen"
     span = max(max(spans), 0.001)
 
-    plan = [(b, t, rng.choice([0, rng.uniform(0, 1.2 * span)]))
+    # The copy lives longer on four boards at once than alone (each filing
+    # step is flushed to the disk), so the kills reach well past the span.
+    plan = [(b, t, rng.choice([0, rng.uniform(0, 3 * span)]))
             for t, b in zip(range(TRIALS), [t % BOARDS for t in range(TRIALS)])]
     with multiprocessing.get_context("fork").Pool(BOARDS) as pool:
         parts = pool.starmap(run_board, [(boards[b], [(n, d) for bn, n, d in plan if bn == b], old)
