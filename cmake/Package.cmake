@@ -36,10 +36,11 @@ set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The default settings receive with rz, unpack and repack ZIP with Info-ZIP
-# and scan with clamscan: without them no upload is filed. ARJ, 7-Zip, LHA,
+# and scan with clamdscan against a clamd of the node's own: without them no
+# upload is filed. clamscan is the scanner without a clamd; ARJ, 7-Zip, LHA,
 # RAR and bzip2'ed tar uploads need their own archivers.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, unzip, zip, clamav")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "arj, p7zip-full, lhasa, unar, bzip2")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, unzip, zip, clamdscan, clamav-daemon")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "clamav, arj, p7zip-full, lhasa, unar, bzip2")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # One package with everything, README.Debian included.

@@ -78,7 +78,7 @@ def test_the_package_installs_where_debian_keeps_things(apt_install):
             assert "/usr/local" not in f.read(), unit
 
     depends = run(["dpkg-query", "-W", "-f=${Depends}", "upsieve"]).stdout
-    for tool in ("lrzsz", "unzip", "zip", "clamav"):
+    for tool in ("lrzsz", "unzip", "zip", "clamdscan", "clamav-daemon"):
         assert tool in depends, tool
 
     version = run(["/usr/bin/bbshost", "--version"])
