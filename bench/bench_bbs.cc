@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 #include "bench/index_files.h"
 #include "bench/stopwatch.h"
@@ -197,7 +198,8 @@ double ProgramSeconds(const std::string& root, int& programs) {
 
 int Accepted(const std::string& root) {
   int count = 0;
-  for (const auto& entry : fs::directory_iterator(DrivePath(root, "FILES/NEW")))
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(DrivePath(root, "FILES/NEW"), error))
     if (entry.path().extension() == ".ZIP" || entry.path().extension() == ".zip") ++count;
   return count;
 }
