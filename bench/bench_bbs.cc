@@ -33,6 +33,9 @@ std::string AreaRecord(const std::string& name, const std::string& directory) {
 }
 
 std::string Settings(const fs::path& root, const BbsLayout& layout) {
+  // No program line for a layout without a clamd: an empty command is refused.
+  std::string clamdscan =
+      layout.clamdscan.empty() ? "" : "CLAMDSCAN = \"" + layout.clamdscan + "\"\n";
   std::string c = (root / "c").string(), adapters = kSource + "/contrib/adapters";
   return "[drives]\nC = \"" + c +
          "\"\n\n"
@@ -42,7 +45,7 @@ std::string Settings(const fs::path& root, const BbsLayout& layout) {
          "\"\npause_factor = 0\n\n"
          "[messages]\n1 = 'C:\\PB\\MSG\\SYSOP'\n2 = 'C:\\PB\\MSG\\USERS'\n\n"
          "[programs]\nPKZIP = \"" +
-         adapters + "/pkzip\"\nCLAMDSCAN = \"" + layout.clamdscan + "\"\nUNZIP-TO = \"" + adapters +
+         adapters + "/pkzip\"\n" + clamdscan + "UNZIP-TO = \"" + adapters +
          "/unzip-to\"\nPURG_SIV = { command = \"" + PURG_SIV_PATH +
          "\", dos = true }\n\n[terminal]\ncharset = \"cp437\"\n\n[nodes]\nfirst = 1\nlast = " +
          std::to_string(layout.nodes) + "\n";
@@ -88,7 +91,7 @@ std::string LayOutBbs(const std::string& rootText, const BbsLayout& layout) {
   marker.replace(0, sizeof kCaller - 1, kCaller);
   for (int node = 1; node <= layout.nodes; ++node) {
     std::string n = std::to_string(node);
-    WriteText(c / "PB" / ("SIV_BUSY." + n), marker);
+    if (layout.busyMarkers) WriteText(c / "PB" / ("SIV_BUSY." + n), marker);
     fs::create_directories(c / ("UPLOAD." + n));
     for (int i = 1; i <= layout.uploadsPerNode; ++i) {
       char name[16];

@@ -15,6 +15,7 @@ struct BbsLayout {
   int uploadsPerNode = 100;   // UPnnmmmm.ZIP in each node's receive directory
   long indexRecords = 10000;  // records of FILESIDX.PB before the run
   std::string clamdscan;      // the host command of CLAMDSCAN
+  bool busyMarkers = true;    // each node's SIV_BUSY.n, so the run offers its uploads
 };
 
 // Lays out the BBS under `root`; an error text, empty when it is done.

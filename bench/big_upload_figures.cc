@@ -40,6 +40,8 @@ std::string MakeArchive(const fs::path& dir, const std::string& name, bool many)
   fs::path make = dir / "make";
   fs::create_directories(make);
   std::mt19937_64 random(200);
+  // A description of its own, so that nobody is asked to type one.
+  std::ofstream(make / "FILE_ID.DIZ", std::ios::binary) << "BIG - 200 MB of the benchmark\r\n";
   if (many) {
     for (int i = 0; i < kSmallFiles; ++i) {
       fs::path sub = make / ("DIR" + std::to_string(i / 500));

@@ -75,6 +75,7 @@ bool ReadUntil(int fd, const std::string& text, double seconds) {
 double IdleCpuPercent(const fs::path& root) {
   BbsLayout layout;
   layout.uploadsPerNode = 0;
+  layout.busyMarkers = false;
   layout.indexRecords = 100;
   if (!LayOutBbs(root.string(), layout).empty()) return -1;
   std::string drop = (root / "DOOR32.SYS").string();
