@@ -3,6 +3,7 @@
 // the top after every directory removed.
 //
 //   purg_siv [DIRECTORY] [/V] [/P] [/N]
+//   purg_siv /? | -h | --help | --version
 //
 // DIRECTORY is a DOS path on the drives of UPSIEVE_DRIVES (see drives.h);
 // without it the current directory is the top. Exit codes: 255 when the
@@ -18,6 +19,7 @@
 #include "dos/dos.h"
 #include "purge/drives.h"
 #include "purge/purge.h"
+#include "purge/usage.h"
 
 namespace {
 
@@ -39,9 +41,28 @@ bool KillFiles(const std::string& directory) {
   return found != kUndeletable;
 }
 
+// Help, version or an unknown option: answered before any drive is looked at.
+int AnswerUsageRequest(UsageRequest request, const std::string& unknown) {
+  if (request == UsageRequest::kHelp) {
+    std::fputs(kPurgeUsage, stdout);
+    return 0;
+  }
+  if (request == UsageRequest::kVersion) {
+    std::fputs(kPurgeVersion, stdout);
+    return 0;
+  }
+  std::fprintf(stderr, "purg_siv: unknown option %s (purg_siv /? shows the usage)\n",
+               unknown.c_str());
+  return kCannotStart;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string unknown;
+  UsageRequest request = FindUsageRequest(argc, argv, unknown);
+  if (request != UsageRequest::kNone) return AnswerUsageRequest(request, unknown);
+
   dos::Machine machine;
   bool cwdOnDrive = false;
   std::string problem;

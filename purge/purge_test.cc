@@ -405,4 +405,40 @@ TEST_F(PurgeTest, RefusesToGuessItsTop) {
   }
 }
 
+// Asking for the usage the DOS or the Unix way, or naming an option the tool
+// does not know, never deletes nor asks: not with a directory beside it, not
+// with /N, not in the directory that would be emptied.
+TEST_F(PurgeTest, UsageRequestsAndUnknownOptionsDeleteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* shown;
+  };
+  Make({"TOP/A.TXT", "WORK/B.TXT"});
+  for (const Case& c : {Case{{"/?"}, 0, "Usage: purg_siv [DIRECTORY]"},
+                        Case{{"C:\\TOP", "/n", "/?"}, 0, "Usage: purg_siv [DIRECTORY]"},
+                        Case{{"-h", "/N"}, 0, "Usage: purg_siv [DIRECTORY]"},
+                        Case{{"--help"}, 0, "Usage: purg_siv [DIRECTORY]"},
+                        Case{{"-?", "C:\\TOP"}, 0, "Usage: purg_siv [DIRECTORY]"},
+                        Case{{"--version"}, 0, "purg_siv (UPSIEVE) "},
+                        Case{{"C:\\TOP", "/n", "-x"}, 3, "purg_siv: unknown option -x"},
+                        Case{{"--force", "/n"}, 3, "purg_siv: unknown option --force"}}) {
+    SCOPED_TRACE(c.args.front());
+    Outcome r = Run(c.args, OnDriveC().In("WORK").Input("y\n"));
+    EXPECT_EQ(r.code, c.code) << r.output;
+    EXPECT_TRUE(Contains(r.output, c.shown)) << r.output;
+    EXPECT_FALSE(Contains(r.output, "Are you sure")) << r.output;
+    EXPECT_FALSE(Contains(r.output, "Ready to kill")) << r.output;
+    EXPECT_TRUE(Exists("TOP/A.TXT"));
+    EXPECT_TRUE(Exists("WORK/B.TXT"));
+  }
+}
+
+// The help needs no drive map: a sysop may ask before he has one.
+TEST_F(PurgeTest, UsageIsShownWithoutAUsableDriveMap) {
+  Outcome r = Run({"/?"}, RunOptions().Drives("nonsense"));
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_TRUE(Contains(r.output, "Usage: purg_siv")) << r.output;
+}
+
 }  // namespace
