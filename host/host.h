@@ -82,6 +82,23 @@ enum : int {
 extern "C" int UpsieveEntry(HostServices* host, int argc, char** argv);
 using UpsieveEntryFunction = int (*)(HostServices*, int, char**);
 
+// The module's reading of UPSIEVE.CFG, for the host's set-up and check of a
+// node: the module reads the file in the home directory (the current one) as
+// a run does, on the node of PBNODE, and hands every setting it took to `item`
+// as a key and a text: "VERSION", "ULDIR", "TESTDIR", "MOVEDIR", "BADDIR",
+// "BANNER", "INCLUDEFILE", "SCANNER1", "SCAN1PARA", "SCANNER2", "SCAN2PARA",
+// "MAXAGE", "DEFAULTEXT", "ULAREA", "SYSOPAREA", "USERAREA"; "PROTOCOL" (key,
+// name, command) and "PACKER" (ext, pack program, unpack program, pack
+// parameters, unpack parameters), their fields separated by tabs; "NOTE" for
+// what the module would log about the file. Nothing is shown to a caller.
+using ConfigItemFunction = void (*)(void* context, const char* key, const char* value);
+enum : int {
+  kConfigRead = 0,     // the file was read to its end
+  kConfigRefused = 1,  // the run would end here: file missing, or another VERSION
+};
+extern "C" int UpsieveReadConfig(HostServices* host, ConfigItemFunction item, void* context);
+using UpsieveReadConfigFunction = int (*)(HostServices*, ConfigItemFunction, void*);
+
 // --- Module side -----------------------------------------------------------
 
 // The table of the running module, and the host data.

@@ -1,5 +1,5 @@
-// The module as the host loads it: each edition's shared object, its entry,
-// and nothing else exported.
+// The module as the host loads it: each edition's shared object, its entry
+// and its reading of the configuration, and nothing else exported.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(ModuleLibrary, EachEditionRunsInTheScriptedHost) {
   }
 }
 
-TEST(ModuleLibrary, ExportsOnlyTheEntry) {
+TEST(ModuleLibrary, ExportsOnlyTheEntryAndTheConfigReading) {
   for (const Edition& edition : kEditions) {
     std::string command = "nm -D --defined-only " + LibraryPath(edition.file);
     FILE* pipe = popen(command.c_str(), "r");
@@ -70,7 +70,8 @@ TEST(ModuleLibrary, ExportsOnlyTheEntry) {
       symbols.push_back(text.substr(text.rfind(' ') + 1));
     }
     EXPECT_EQ(pclose(pipe), 0) << command;
-    EXPECT_EQ(symbols, std::vector<std::string>{"UpsieveEntry"}) << edition.file;
+    EXPECT_EQ(symbols, (std::vector<std::string>{"UpsieveEntry", "UpsieveReadConfig"}))
+        << edition.file;
   }
 }
 

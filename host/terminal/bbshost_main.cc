@@ -6,9 +6,12 @@
 
 #include "dos/dos.h"
 #include "host/terminal/caller_run.h"
+#include "host/terminal/check_command.h"
 #include "host/terminal/fingerprint_areas.h"
 #include "host/terminal/host_paths.h"
+#include "host/terminal/install_paths.h"
 #include "host/terminal/settings.h"
+#include "host/terminal/setup_command.h"
 #include "host/terminal/sysop_commands.h"
 #include "host/terminal/user_commands.h"
 
@@ -101,6 +104,19 @@ int main(int argc, char** argv) {
   auto* areaOption = areas->add_option("NUMBER", areaNumber, "The area to define");
   areas->add_option("NAME", areaName, "Its name");
   areas->add_option("DIRECTORY", areaDir, "Its file directory, a DOS path");
+  SetupRequest setupRequest;
+  auto* setup = app.add_subcommand("setup", "Lay out the BBS of the settings; keeps what is there");
+  setup->add_option("--nodes", setupRequest.nodes, "Nodes 1 to N get their directories (1)")
+      ->check(CLI::Range(1, 999));
+  setup->add_option("--module", setupRequest.modulePath,
+                    "The module whose reading of UPSIEVE.CFG is used (the installed one)");
+  CheckRequest checkRequest;
+  int checkNodes = 1;
+  auto* check = app.add_subcommand("check", "Check everything a run reads; exit 1 when not sound");
+  check->add_option("--nodes", checkNodes, "Nodes 1 to N are checked (1)")
+      ->check(CLI::Range(1, 999));
+  check->add_option("--module", checkRequest.modulePath,
+                    "The module whose reading of UPSIEVE.CFG is used (the installed one)");
   app.require_subcommand(0, 1);
 
   try {
@@ -110,6 +126,20 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
+  if (app.got_subcommand(setup)) {
+    setupRequest.settingsPath = request.settingsPath;
+    setupRequest.shareDir = ShareDirectory();
+    if (setupRequest.modulePath.empty()) setupRequest.modulePath = EditionModule("en");
+    int result = RunSetup(setupRequest, std::cout, error);
+    return result == 2 ? Fail(error) : result;
+  }
+  if (app.got_subcommand(check)) {
+    checkRequest.settingsPath = request.settingsPath;
+    checkRequest.shareDir = ShareDirectory();
+    checkRequest.lastNode = checkNodes;
+    if (checkRequest.modulePath.empty()) checkRequest.modulePath = EditionModule("en");
+    return RunCheck(checkRequest, std::cout);
+  }
   if (app.got_subcommand(messages) || app.got_subcommand(users) || app.got_subcommand(index) ||
       app.got_subcommand(areas)) {
     Settings settings;
@@ -145,6 +175,10 @@ int main(int argc, char** argv) {
   request.nodeGiven = nodeOption->count() > 0;
   request.nodeAuto = node == "auto";
   if (request.nodeGiven && !request.nodeAuto) request.node = std::stoi(node);
+  // What would fail in the middle of the caller's upload stops the run now.
+  CheckRequest beforeRun{request.settingsPath, request.modulePath, ShareDirectory()};
+  std::string problem = FirstRunProblem(beforeRun);
+  if (!problem.empty()) return Fail(problem);
   int result = RunCaller(request, error);
   // A caller turned away has been told, and the host's log says so.
   if (result == kAllNodesBusy) return result;

@@ -3,11 +3,18 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
 
 namespace {
+
+// The line of the value an error is about, 0 when there is none (a key that
+// is missing): LoadSettings puts it in front of the reason.
+int errorLine = 0;
+
+void At(const toml::node& node) { errorLine = static_cast<int>(node.source().begin.line); }
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -22,6 +29,7 @@ bool ReadString(const toml::table& table, const char* key, std::string& out, std
     out = *value;
     return true;
   }
+  At(*node);
   error = std::string("[") + section + "] " + key + " must be a text";
   return false;
 }
@@ -36,6 +44,7 @@ bool ReadDrives(const toml::table& root, Settings& settings, std::string& error)
     std::string letter = Upper(std::string(key.str()));
     auto dir = node.value<std::string>();
     if (letter.size() != 1 || letter[0] < 'A' || letter[0] > 'Z' || !dir) {
+      At(node);
       error = "[drives] " + std::string(key.str()) + " must be a drive letter with a directory";
       return false;
     }
@@ -57,6 +66,7 @@ bool ReadPrograms(const toml::table& root, Settings& settings, std::string& erro
       entry.dos = (*t)["dos"].value_or(false);
     }
     if (entry.command.empty()) {
+      At(node);
       error = "[programs] " + std::string(key.str()) + " names no command";
       return false;
     }
@@ -74,6 +84,7 @@ bool ReadMessages(const toml::table& root, Settings& settings, std::string& erro
     char* end = nullptr;
     long area = std::strtol(number.c_str(), &end, 10);
     if (number.empty() || *end != '\0' || area < 1 || area > 32767 || !base) {
+      At(node);
       error = "[messages] " + number + " must be an area number with a message base";
       return false;
     }
@@ -89,6 +100,7 @@ bool ReadTerminal(const toml::table& root, Settings& settings, std::string& erro
   if (charset == "utf8" || charset == "utf-8" || charset == "UTF-8")
     settings.utf8 = true;
   else if (charset != "cp437") {
+    At(*terminal->get("charset"));
     error = "[terminal] charset must be \"cp437\" or \"utf8\"";
     return false;
   }
@@ -100,18 +112,21 @@ bool ReadTerminal(const toml::table& root, Settings& settings, std::string& erro
   else if (telnet == "off")
     settings.telnet = Settings::Telnet::kOff;
   else {
+    At(*terminal->get("telnet"));
     error = "[terminal] telnet must be \"auto\", \"on\" or \"off\"";
     return false;
   }
   if (const toml::node* node = terminal->get("colors")) {
     const toml::array* colors = node->as_array();
     if (!colors || colors->size() != 7) {
+      At(*node);
       error = "[terminal] colors must list seven PC attributes";
       return false;
     }
     for (size_t i = 0; i < 7; ++i) {
       auto value = (*colors)[i].value<int64_t>();
       if (!value || *value < 0 || *value > 255) {
+        At((*colors)[i]);
         error = "[terminal] colors must list seven PC attributes";
         return false;
       }
@@ -127,6 +142,7 @@ bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) 
   if (const toml::node* node = login->get("new_users")) {
     auto value = node->value<bool>();
     if (!value) {
+      At(*node);
       error = "[login] new_users must be true or false";
       return false;
     }
@@ -138,6 +154,7 @@ bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) 
     if (!node) continue;
     auto value = node->value<int64_t>();
     if (!value || *value < 0 || *value > 65535) {
+      At(*node);
       error = std::string("[login] ") + key + " must be a whole number from 0 to 65535";
       return false;
     }
@@ -146,6 +163,7 @@ bool ReadLogin(const toml::table& root, Settings& settings, std::string& error) 
   if (const toml::node* node = login->get("seconds")) {
     auto value = node->value<int64_t>();
     if (!value || *value < 1 || *value > 3600) {
+      At(*node);
       error = "[login] seconds must be a whole number from 1 to 3600";
       return false;
     }
@@ -161,6 +179,7 @@ bool ReadNumber(const toml::table& root, const char* path, long low, long high, 
   if (!node) return true;
   auto value = node->value<int64_t>();
   if (!value || *value < low || *value > high) {
+    At(*node);
     std::string name = path;
     size_t dot = name.find('.');
     error = "[" + name.substr(0, dot) + "] " + name.substr(dot + 1) +
@@ -185,6 +204,7 @@ bool ReadNodes(const toml::table& root, Settings& settings, std::string& error) 
   if (root.at_path("nodes.first").node() && !root.at_path("nodes.last").node())
     settings.lastNode = settings.firstNode;
   if (settings.lastNode < settings.firstNode) {
+    At(*root.at_path("nodes.last").node());
     error = "[nodes] last must not be below first";
     return false;
   }
@@ -202,6 +222,7 @@ bool ReadCount(const toml::table& root, const char* key, int64_t most, uint64_t&
   if (!node) return true;
   auto value = node->value<int64_t>();
   if (!value || *value < 0 || *value > most) {
+    At(*node);
     error = std::string("[limits] ") + key + " must be a whole number of 0 or more";
     return false;
   }
@@ -240,15 +261,9 @@ ProgramLimits DefaultProgramLimits() {
   return limits;
 }
 
-bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
-  toml::table root;
-  try {
-    root = toml::parse_file(path);
-  } catch (const toml::parse_error& e) {
-    error = path + ": " + std::string(e.description());
-    if (e.source().begin.line) error += " (line " + std::to_string(e.source().begin.line) + ")";
-    return false;
-  }
+namespace {
+
+bool ReadSettings(const toml::table& root, Settings& settings, std::string& error) {
   if (!ReadDrives(root, settings, error)) return false;
   const toml::table empty;
   const toml::table* host = root["host"].as_table();
@@ -272,6 +287,7 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
     auto value = factor->value<double>();
     // nan or inf would make every pause endless.
     if (!value || !std::isfinite(*value) || *value < 0) {
+      At(*factor);
       error = "[host] pause_factor must be a number of 0 or more";
       return false;
     }
@@ -281,4 +297,74 @@ bool LoadSettings(const std::string& path, Settings& settings, std::string& erro
   return ReadCallLimits(root, settings, error) && ReadNodes(root, settings, error) &&
          ReadMessages(root, settings, error) && ReadPrograms(root, settings, error) &&
          ReadTerminal(root, settings, error) && ReadLogin(root, settings, error);
+}
+
+}  // namespace
+
+// Every reason names the file and, where a value is at fault, its line:
+// "bbshost.toml:12: [host] pause_factor must be a number of 0 or more".
+bool LoadSettings(const std::string& path, Settings& settings, std::string& error) {
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    error = path + ":";
+    if (e.source().begin.line) error += std::to_string(e.source().begin.line) + ":";
+    error += " " + std::string(e.description());
+    return false;
+  }
+  errorLine = 0;
+  if (ReadSettings(root, settings, error)) return true;
+  error = path + ":" + (errorLine ? std::to_string(errorLine) + ":" : "") + " " + error;
+  return false;
+}
+
+namespace {
+
+// The sections and their keys; a section whose keys are names of the sysop's
+// own (drives, message areas, programs) has none listed.
+const std::map<std::string, std::vector<std::string>>& KnownKeys() {
+  static const std::map<std::string, std::vector<std::string>> known = {
+      {"drives", {}},
+      {"messages", {}},
+      {"programs", {}},
+      {"host", {"home", "system", "sysop", "text", "users", "log", "pause_factor"}},
+      {"terminal", {"charset", "colors", "telnet"}},
+      {"limits",
+       {"program_seconds", "transfer_idle_seconds", "idle_seconds", "program_memory_mb",
+        "unpacked_bytes", "unpacked_files", "unpacked_depth"}},
+      {"nodes", {"first", "last"}},
+      {"login", {"new_users", "new_user_level", "new_user_minutes", "seconds"}},
+  };
+  return known;
+}
+
+std::string LineOf(const toml::node& node) { return std::to_string(node.source().begin.line); }
+
+}  // namespace
+
+std::vector<std::string> UnknownSettingsKeys(const std::string& path) {
+  std::vector<std::string> unknown;
+  toml::table root;
+  try {
+    root = toml::parse_file(path);
+  } catch (const toml::parse_error&) {
+    return unknown;
+  }
+  for (auto&& [section, node] : root) {
+    std::string name(section.str());
+    auto it = KnownKeys().find(name);
+    const toml::table* table = node.as_table();
+    if (it == KnownKeys().end() || !table) {
+      unknown.push_back(LineOf(node) + ": [" + name + "]");
+      continue;
+    }
+    if (it->second.empty()) continue;
+    for (auto&& [key, value] : *table) {
+      std::string keyName(key.str());
+      if (std::find(it->second.begin(), it->second.end(), keyName) == it->second.end())
+        unknown.push_back(LineOf(value) + ": [" + name + "] " + keyName);
+    }
+  }
+  return unknown;
 }

@@ -52,3 +52,7 @@ struct Settings {
 
 // Reads the settings; false with a one-line reason in `error`.
 bool LoadSettings(const std::string& path, Settings& settings, std::string& error);
+
+// The keys of the settings file that bbshost does not know (a misspelt key
+// would be ignored), each as "LINE: [section] key".
+std::vector<std::string> UnknownSettingsKeys(const std::string& path);

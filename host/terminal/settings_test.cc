@@ -149,34 +149,37 @@ TEST_F(SettingsTest, TheShippedSampleLoads) {
 
 TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
   const char* base = "[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n";
+  // Each reason names the file, and the line of the value at fault.
   struct Case {
     const char* text;
     const char* reason;
+    const char* where;
   } cases[] = {
-      {"[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n", "[drives]"},
-      {"[drives]\nCC = \"/x\"\n", "drive letter"},
-      {"[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\n", "home and system"},
-      {"[drives]\nC = \"/x\"\n[host]\nhome = 1\nsystem = 'C:\\PB'\n", "home must be a text"},
-      {"[messages]\nx = 'C:\\M'\n", "area number"},
-      {"[programs]\nZIP = { dos = true }\n", "names no command"},
-      {"[terminal]\ncharset = \"latin1\"\n", "charset"},
-      {"[terminal]\ncolors = [1, 2]\n", "seven"},
-      {"[limits]\nprogram_seconds = -1\n", "program_seconds"},
-      {"[limits]\nprogram_seconds = 4294967296\n", "program_seconds"},
-      {"[login]\nnew_users = \"yes\"\n", "new_users"},
-      {"[login]\nnew_user_minutes = -5\n", "new_user_minutes"},
-      {"[login]\nseconds = 0\n", "seconds"},
-      {"[limits]\nidle_seconds = -5\n", "idle_seconds"},
-      {"[limits]\ntransfer_idle_seconds = \"2\"\n", "transfer_idle_seconds"},
-      {"[terminal]\ntelnet = \"yes\"\n", "telnet"},
-      {"[nodes]\nfirst = 0\n", "first"},
-      {"[nodes]\nfirst = 5\nlast = 2\n", "last"},
-      {"[limits]\nunpacked_files = -5\n", "unpacked_files"},
-      {"[limits]\nunpacked_bytes = 1.5\n", "unpacked_bytes"},
-      {"pause_factor = nan\n", "pause_factor"},
-      {"pause_factor = inf\n", "pause_factor"},
-      {"sysop = \"\x01\xff\xfe\"\n", "line"},
-      {"[host\n", "line"},
+      {"[host]\nhome = 'C:\\U'\nsystem = 'C:\\PB'\n", "[drives]", "bad.toml: "},
+      {"[drives]\nCC = \"/x\"\n", "drive letter", "bad.toml:2: "},
+      {"[drives]\nC = \"/x\"\n[host]\nhome = 'C:\\U'\n", "home and system", "bad.toml: "},
+      {"[drives]\nC = \"/x\"\n[host]\nhome = 1\nsystem = 'C:\\PB'\n", "home must be a text",
+       "bad.toml:4: "},
+      {"[messages]\nx = 'C:\\M'\n", "area number", "bad.toml:7: "},
+      {"[programs]\nZIP = { dos = true }\n", "names no command", "bad.toml:7: "},
+      {"[terminal]\ncharset = \"latin1\"\n", "charset", "bad.toml:7: "},
+      {"[terminal]\ncolors = [1, 2]\n", "seven", "bad.toml:7: "},
+      {"[limits]\nprogram_seconds = -1\n", "program_seconds", "bad.toml:7: "},
+      {"[limits]\nprogram_seconds = 4294967296\n", "program_seconds", "bad.toml:7: "},
+      {"[login]\nnew_users = \"yes\"\n", "new_users", "bad.toml:7: "},
+      {"[login]\nnew_user_minutes = -5\n", "new_user_minutes", "bad.toml:7: "},
+      {"[login]\nseconds = 0\n", "seconds", "bad.toml:7: "},
+      {"[limits]\nidle_seconds = -5\n", "idle_seconds", "bad.toml:7: "},
+      {"[limits]\ntransfer_idle_seconds = \"2\"\n", "transfer_idle_seconds", "bad.toml:7: "},
+      {"[terminal]\ntelnet = \"yes\"\n", "telnet", "bad.toml:7: "},
+      {"[nodes]\nfirst = 0\n", "first", "bad.toml:7: "},
+      {"[nodes]\nfirst = 5\nlast = 2\n", "last", "bad.toml:8: "},
+      {"[limits]\nunpacked_files = -5\n", "unpacked_files", "bad.toml:7: "},
+      {"[limits]\nunpacked_bytes = 1.5\n", "unpacked_bytes", "bad.toml:7: "},
+      {"pause_factor = nan\n", "pause_factor", "bad.toml:6: "},
+      {"pause_factor = inf\n", "pause_factor", "bad.toml:6: "},
+      {"sysop = \"\x01\xff\xfe\"\n", "", "bad.toml:6: "},
+      {"[host\n", "", "bad.toml:6: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -186,12 +189,13 @@ TEST_F(SettingsTest, RefusesBadSettingsWithAReason) {
     std::string error;
     EXPECT_FALSE(LoadSettings(Write("bad.toml", text), s, error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_NE(error.find(c.where), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
   }
   Settings s;
   std::string error;
   EXPECT_FALSE(LoadSettings((dir_ / "missing.toml").string(), s, error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_NE(error.find("missing.toml: "), std::string::npos) << error;
 }
 
 TEST_F(DropFileTest, ReadsDoor32Sys) {
