@@ -15,6 +15,10 @@
 #include "host/terminal/sysop_commands.h"
 #include "host/terminal/user_commands.h"
 
+#ifndef UPSIEVE_VERSION
+#define UPSIEVE_VERSION "2.10"
+#endif
+
 namespace {
 
 // Reads the settings and maps the drives for a sysop command.
@@ -119,12 +123,25 @@ int main(int argc, char** argv) {
                     "The module whose reading of UPSIEVE.CFG is used (the installed one)");
   app.require_subcommand(0, 1);
 
+  app.set_version_flag("--version", "bbshost (UPSIEVE) " UPSIEVE_VERSION);
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);  // --help and --version, on standard output
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    return Fail(std::string(e.what()) + " (bbshost --help shows the usage)");
   }
 
+  // Past the module everything is the module's; an option before it that
+  // bbshost does not know is an error, not a module argument.
+  for (const CLI::App* command :
+       {static_cast<const CLI::App*>(&app), static_cast<const CLI::App*>(setup),
+        static_cast<const CLI::App*>(check)}) {
+    std::vector<std::string> rest = command->remaining();
+    if (!rest.empty() && (command != &app || request.modulePath.empty() || rest.front()[0] == '-'))
+      return Fail("unknown option or argument " + rest.front() +
+                  " (bbshost --help shows the usage)");
+  }
   std::string error;
   if (app.got_subcommand(setup)) {
     setupRequest.settingsPath = request.settingsPath;

@@ -17,6 +17,7 @@
 #include "host/terminal/drop_file.h"
 #include "host/terminal/drop_file_choice.h"
 #include "host/terminal/host_paths.h"
+#include "host/terminal/run_defaults.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_host.h"
 #include "host/terminal/user_base.h"
@@ -117,6 +118,8 @@ void Call::Tell(const std::string& line) const {
 int OpenCall(const CallerRunRequest& request, int connection, int node, Call& call,
              std::string& error) {
   if (!LoadSettings(request.settingsPath, call.settings, error)) return 2;
+  // Only a --local caller sits at this console; the others call in on a line.
+  ApplyRunDefaults(call.settings, request.dropFile.empty() && !request.login, request.modulePath);
   if (!SetUpMachine(call.settings, call.machine, error)) return 2;
   dos::SetCurrent(&call.machine);
   std::string logPath = HostLogPath(call.settings, call.machine);

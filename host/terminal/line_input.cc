@@ -37,7 +37,17 @@ std::string ReadInputLine(const KeySource& keys, TerminalOutput& out, int maxLen
   return line;
 }
 
-bool ReadYesNo(const KeySource& keys, TerminalOutput& out, bool defaultYes) {
+const YesNoWords& YesNoWordsOf(const std::string& language) {
+  static const YesNoWords english{"yY", "nN", "Yes", "No"};
+  static const YesNoWords german{"jJyY", "nN", "Ja", "Nein"};
+  return language == "de" ? german : english;
+}
+
+bool ReadYesNo(const KeySource& keys, TerminalOutput& out, bool defaultYes,
+               const YesNoWords& words) {
+  auto among = [](int key, const char* set) {
+    return key > 0 && key < 256 && std::strchr(set, key) != nullptr;
+  };
   for (;;) {
     out.Flush();
     int key = keys();
@@ -45,13 +55,13 @@ bool ReadYesNo(const KeySource& keys, TerminalOutput& out, bool defaultYes) {
     bool yes;
     if (key == '\r' || key == '\n')
       yes = defaultYes;
-    else if (key == 'y' || key == 'Y' || key == 'j' || key == 'J')
+    else if (among(key, words.yesKeys))
       yes = true;
-    else if (key == 'n' || key == 'N')
+    else if (among(key, words.noKeys))
       yes = false;
     else
       continue;
-    out.Echo(yes ? "Yes" : "No");
+    out.Echo(yes ? words.yes : words.no);
     out.Flush();
     return yes;
   }

@@ -16,7 +16,7 @@ struct Typed {
 };
 
 Typed Type(const std::string& keys, int max, int mode, bool* yesNo = nullptr,
-           bool defaultYes = false) {
+           bool defaultYes = false, const char* language = "en") {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   TerminalOutput out(fds[1], false, kColors);
@@ -26,7 +26,7 @@ Typed Type(const std::string& keys, int max, int mode, bool* yesNo = nullptr,
   };
   Typed typed;
   if (yesNo)
-    *yesNo = ReadYesNo(source, out, defaultYes);
+    *yesNo = ReadYesNo(source, out, defaultYes, YesNoWordsOf(language));
   else
     typed.line = ReadInputLine(source, out, max, mode);
   out.Flush();
@@ -81,6 +81,30 @@ TEST(ReadYesNo, TakesYesNoOrTheDefault) {
     bool yes = !c.yes;
     Type(c.keys, 0, 0, &yes, c.defaultYes);
     EXPECT_EQ(yes, c.yes);
+  }
+}
+
+// The answer's keys and echo follow the edition's language: J is no key of
+// the English edition, and the German one echoes its own words.
+TEST(ReadYesNo, KeysAndEchoFollowTheLanguage) {
+  struct Case {
+    const char* language;
+    const char* keys;
+    bool defaultYes;
+    bool yes;
+    const char* echoed;
+  } cases[] = {
+      {"de", "j", false, true, "Ja"},   {"de", "J", false, true, "Ja"},
+      {"de", "n", true, false, "Nein"}, {"de", "\r", true, true, "Ja"},
+      {"de", "y", false, true, "Ja"},   {"en", "jy", false, true, "Yes"},
+      {"en", "jn", true, false, "No"},  {"en", "\r", false, false, "No"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + " " + c.keys);
+    bool yes = !c.yes;
+    Typed typed = Type(c.keys, 0, 0, &yes, c.defaultYes, c.language);
+    EXPECT_EQ(yes, c.yes);
+    EXPECT_EQ(typed.echoed, c.echoed);
   }
 }
 

@@ -96,6 +96,16 @@ bool ReadMessages(const toml::table& root, Settings& settings, std::string& erro
 bool ReadTerminal(const toml::table& root, Settings& settings, std::string& error) {
   const toml::table* terminal = root["terminal"].as_table();
   if (!terminal) return true;
+  settings.charsetNamed = terminal->get("charset") != nullptr;
+  if (const toml::node* language = terminal->get("language")) {
+    auto value = language->value<std::string>();
+    if (!value || (*value != "en" && *value != "de")) {
+      At(*language);
+      error = "[terminal] language must be \"en\" or \"de\"";
+      return false;
+    }
+    settings.language = *value;
+  }
   std::string charset = (*terminal)["charset"].value_or(std::string("cp437"));
   if (charset == "utf8" || charset == "utf-8" || charset == "UTF-8")
     settings.utf8 = true;
@@ -329,7 +339,7 @@ const std::map<std::string, std::vector<std::string>>& KnownKeys() {
       {"messages", {}},
       {"programs", {}},
       {"host", {"home", "system", "sysop", "text", "users", "log", "pause_factor"}},
-      {"terminal", {"charset", "colors", "telnet"}},
+      {"terminal", {"charset", "colors", "telnet", "language"}},
       {"limits",
        {"program_seconds", "transfer_idle_seconds", "idle_seconds", "program_memory_mb",
         "unpacked_bytes", "unpacked_files", "unpacked_depth"}},

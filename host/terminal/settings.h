@@ -34,6 +34,10 @@ struct Settings {
   std::map<int, std::string> messages;  // area number, JAM base as a DOS path
   ProgramMap programs;
   bool utf8 = false;
+  bool charsetNamed = false;  // [terminal] charset was given
+  // The language of the host's own words (the yes/no answer): "en" or "de";
+  // empty in the file means the module's edition.
+  std::string language;
   // The caller's colours 1 to 7 as PC attributes (index 0 unused).
   uint8_t textColors[8] = {0x07, 0x0E, 0x0B, 0x0D, 0x0C, 0x0A, 0x0E, 0x07};
   LoginSettings login;

@@ -152,7 +152,10 @@ int TerminalHost::WaitKey() {
 int TerminalHost::AskYesNo(int defaultYes) {
   Flush();
   if (ReadingAfterHangUp()) return 0;
-  return ReadYesNo([this] { return NextKey(-1); }, output_, defaultYes != 0) ? 1 : 0;
+  return ReadYesNo([this] { return NextKey(-1); }, output_, defaultYes != 0,
+                   YesNoWordsOf(settings_.language))
+             ? 1
+             : 0;
 }
 
 void TerminalHost::InputLine(char* buffer, int maxLength, int mode) {
