@@ -2,10 +2,10 @@
 """Lays out a small demo BBS under the build directory, puts sample uploads
 into node 1's receive directory and runs a local check of them in bbshost.
 
-Interactive by default: the caller's screen is this terminal. With
---unattended (or UPSIEVE_DEMO_UNATTENDED=1) the answers are typed by the
-script, so it runs from other scripts and CI. At the end it prints where
-every file went.
+Interactive in a terminal: the caller's screen is this terminal. With
+--unattended (or UPSIEVE_DEMO_UNATTENDED=1), or when standard input or output
+is no terminal (a pipe, CI), the answers are typed by the script. At the end
+it prints where every file went.
 """
 
 import argparse
@@ -75,6 +75,10 @@ def main():
                         help="the sample setup with a second scanner pass")
     args = parser.parse_args()
 
+    if not args.unattended and not (sys.stdin.isatty() and sys.stdout.isatty()):
+        # No caller at this end (a pipe, CI): the script answers for him.
+        print("demo: no terminal here, so the demo caller's answers come from the script")
+        args.unattended = True
     build = os.path.abspath(args.build)
     try:
         bbshost = find_built(build, "host/terminal/bbshost")
