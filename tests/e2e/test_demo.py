@@ -3,7 +3,7 @@ caller by itself, and what was filed is shown, not "(none)"."""
 import os
 import subprocess
 
-from conftest import BUILD, SOURCE
+from upsieve_bbs import BUILD, SOURCE
 
 
 def test_the_demo_runs_unattended_without_a_terminal():

@@ -5,18 +5,13 @@ while a run refuses to start with the same line."""
 import os
 import re
 import shutil
-import stat
 import subprocess
 import zipfile
 
 import pexpect
 import pytest
 
-from conftest import BUILD, SOURCE
-
-ANSWERS = [("Press Any Key", " "), ("Your Choice : ", "Z"), ("enter the filenames ? ", "n"),
-           ("upload now ? ", "y"), ("after upload Check ? ", "n"),
-           ("on an empty line", "A first upload\r\r")]
+from upsieve_bbs import ANSWERS, BUILD
 
 
 @pytest.fixture(scope="module")
@@ -130,7 +125,7 @@ def test_check_is_clean_after_setup_and_the_first_upload_is_filed(sound_node):
     assert child.exitstatus == 0
     assert os.path.exists(node.path("FILES/NEW/FIRST.ZIP"))
     with open(node.path("FILES/NEW/FILES.BBS"), "rb") as f:
-        assert f.read().startswith(b"FIRST.ZIP    [00] A first upload")
+        assert f.read().startswith(b"FIRST.ZIP    [00] Typed by the caller")
 
 
 def not_executable_adapter(node):
@@ -242,7 +237,7 @@ USAGE = [
     (["--config", "X", "--bogus"], 2, "stderr", "bbshost: unknown option or argument --bogus"),
     (["--local", "--user", "A"], 2, "stderr", "bbshost: --config is required"),
     (["--config", "X", "--node", "0", "--local", "--user", "A", "M"], 2, "stderr",
-     "bbshost: --node: Value 0 not in range"),
+     "bbshost: --node: (Value 0 not in range"),
     (["--config", "X", "setup", "--nodes", "many"], 2, "stderr", "bbshost: --nodes:"),
     (["--config", "X", "check", "extra"], 2, "stderr",
      "bbshost: unknown option or argument extra"),
