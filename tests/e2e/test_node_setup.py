@@ -11,7 +11,7 @@ import zipfile
 import pexpect
 import pytest
 
-from upsieve_bbs import ANSWERS, BUILD
+from upsieve_bbs import ANSWERS, BUILD, sample_clamdscan
 
 
 @pytest.fixture(scope="module")
@@ -35,6 +35,8 @@ class Node:
         text = text.replace("/srv/bbs", os.path.join(self.root, "bbs"))
         text = text.replace("/usr/local", self.prefix)
         text = re.sub(r"(?m)^pause_factor = .*$", "pause_factor = 0", text)
+        # The sample scans with clamdscan: it asks the tests' own clamd.
+        text = re.sub(r'(?m)^CLAMDSCAN = ".*"$', 'CLAMDSCAN = "%s"' % sample_clamdscan(), text)
         self.write_settings(text)
 
     def write_settings(self, text):
@@ -106,8 +108,8 @@ def test_check_is_clean_after_setup_and_the_first_upload_is_filed(sound_node):
                  "OK    packer .ARJ unpacks a sample with ARJ-TO",
                  "OK    packer .7Z unpacks a sample with 7Z-TO",
                  "OK    packer .LZH unpacks a sample with LHA-TO",
-                 "OK    SCANNER1 CLAMSCAN on a clean file: exit 0",
-                 "OK    SCANNER1 CLAMSCAN on the test signature's sample: exit 1"):
+                 "OK    SCANNER1 CLAMDSCAN on a clean file: exit 0",
+                 "OK    SCANNER1 CLAMDSCAN on the test signature's sample: exit 1"):
         assert item in result.stdout
     # The check leaves nothing of its own behind.
     assert sorted(os.listdir(node.path("UPSIEVE"))) == [
@@ -174,11 +176,11 @@ CASES = [
      lambda n: "FAIL  packer .ZIP unpack program UNZIP-TO: [programs] UNZIP-TO = %s is not "
                "executable; chmod +x it" % os.path.join(n.root, "unzip-to"), 1),
     ("a program that is nowhere",
-     lambda n: break_settings(n, 'CLAMSCAN = "clamscan"', 'CLAMSCAN = "no-such-scanner"'),
-     lambda n: "FAIL  SCANNER1 CLAMSCAN: [programs] CLAMSCAN = no-such-scanner is not found", 1),
+     lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "no-such-scanner"\nX_SCAN = "'),
+     lambda n: "FAIL  SCANNER1 CLAMDSCAN: [programs] CLAMDSCAN = no-such-scanner is not found", 1),
     ("a scanner that reports every file",
-     lambda n: break_settings(n, 'CLAMSCAN = "clamscan"', 'CLAMSCAN = "false"'),
-     lambda n: "FAIL  SCANNER1 CLAMSCAN on a clean file: exit 1, not 0", 1),
+     lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "false"\nX_SCAN = "'),
+     lambda n: "FAIL  SCANNER1 CLAMDSCAN on a clean file: exit 1, not 0", 1),
     ("another version of UPSIEVE.CFG",
      lambda n: break_file(n, "UPSIEVE/UPSIEVE.CFG", "VERSION 2.10", "VERSION 2.0"),
      lambda n: "FAIL  C:\\UPSIEVE\\UPSIEVE.CFG: the module refuses it (VERSION 2.0)", 1),
