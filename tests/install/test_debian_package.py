@@ -81,6 +81,6 @@ def test_the_package_installs_where_debian_keeps_things(apt_install):
     for tool in ("lrzsz", "unzip", "zip", "clamdscan", "clamav-daemon"):
         assert tool in depends, tool
 
-    # bbshost runs from the package (--version once bbshost has it).
-    usage = run(["/usr/bin/bbshost", "--help"])
-    assert "bbshost" in usage.stdout
+    # bbshost runs from the package and knows its version.
+    version = run(["/usr/bin/bbshost", "--version"])
+    assert "2.10" in version.stdout
