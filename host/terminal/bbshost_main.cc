@@ -117,8 +117,9 @@ int main(int argc, char** argv) {
   CheckRequest checkRequest;
   int checkNodes = 1;
   auto* check = app.add_subcommand("check", "Check everything a run reads; exit 1 when not sound");
-  check->add_option("--nodes", checkNodes, "Nodes 1 to N are checked (1)")
-      ->check(CLI::Range(1, 999));
+  auto* checkNodesOption =
+      check->add_option("--nodes", checkNodes, "Nodes 1 to N are checked (the [nodes] range)")
+          ->check(CLI::Range(1, 999));
   check->add_option("--module", checkRequest.modulePath,
                     "The module whose reading of UPSIEVE.CFG is used (the installed one)");
   app.require_subcommand(0, 1);
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     checkRequest.settingsPath = request.settingsPath;
     checkRequest.shareDir = ShareDirectory();
     checkRequest.lastNode = checkNodes;
+    checkRequest.nodesFromSettings = checkNodesOption->count() == 0;
     if (checkRequest.modulePath.empty()) checkRequest.modulePath = EditionModule("en");
     return RunCheck(checkRequest, std::cout);
   }

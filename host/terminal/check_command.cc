@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -61,6 +63,7 @@ class Checker {
   // missing MOVEDIR) it tells the caller and logs as a run does.
   void Run() {
     if (!ReadSettings()) return;
+    NodeRange();
     Drives();
     if (!MapDrives(settings_, machine_, error_))
       return Fail("settings " + request_.settingsPath, error_);
@@ -69,7 +72,10 @@ class Checker {
     if (!sound()) return;
     if (!SetUpMachine(settings_, machine_, error_)) return Fail("home " + settings_.home, error_);
     HostLog();
-    if (!request_.beforeRun) HostFiles();
+    if (!request_.beforeRun) {
+      HostFiles();
+      NodeLocks();
+    }
     ModuleSettings();
     if (!request_.beforeRun) {
       ProgramMap();
@@ -100,6 +106,29 @@ class Checker {
     for (const std::string& key : UnknownSettingsKeys(request_.settingsPath))
       Warn("settings " + request_.settingsPath + ":" + key, "not a key bbshost knows; ignored");
     return true;
+  }
+
+  // The nodes whose directories and lock are checked.
+  void NodeRange() {
+    if (request_.nodesFromSettings) {
+      firstNode_ = settings_.firstNode;
+      lastNode_ = settings_.lastNode;
+    }
+    Ok("nodes " + std::to_string(firstNode_) + " to " + std::to_string(lastNode_) +
+       (request_.nodesFromSettings ? " ([nodes] of the settings)" : " (--nodes)"));
+  }
+
+  // The lock file that --node auto takes a node's byte in must open for
+  // writing, or no caller gets a node.
+  void NodeLocks() {
+    std::string host = NodeLockPath(settings_, machine_);
+    std::string what = "node locks " + host;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+      return Fail(what, std::string(std::strerror(errno)) +
+                            "; the system directory must be writable by this user");
+    close(fd);
+    Ok(what);
   }
 
   void Drives() {
@@ -167,7 +196,7 @@ class Checker {
   // UPSIEVE.CFG read by the module itself, once per node.
   void ModuleSettings() {
     std::string systemDir = WithoutTrailingBackslash(machine_.FullPath(settings_.system));
-    for (int node = request_.firstNode; node <= request_.lastNode; ++node) {
+    for (int node = firstNode_; node <= lastNode_; ++node) {
       ModuleConfig config;
       std::string home = WithoutTrailingBackslash(machine_.FullPath(settings_.home));
       if (!ReadModuleConfig(request_.modulePath, machine_, node, systemDir, config, error_)) {
@@ -183,7 +212,7 @@ class Checker {
                     "the module refuses it (VERSION " + (version.empty() ? "empty" : version) +
                         "); the first VERSION line must read VERSION 2.10");
       }
-      if (node == request_.firstNode) FirstNodeSettings(config);
+      if (node == firstNode_) FirstNodeSettings(config);
       NodeDirectory(config, "ULDIR", node);
       NodeDirectory(config, "TESTDIR", node);
     }
@@ -425,6 +454,7 @@ class Checker {
   std::string firstProblem_;
   std::string scratch_;
   std::set<std::string> checkedDirs_, checkedPrograms_;
+  int firstNode_ = request_.firstNode, lastNode_ = request_.lastNode;
 };
 
 }  // namespace

@@ -14,6 +14,9 @@ struct CheckRequest {
   std::string shareDir;    // the shipped sample archives and scan files
   int firstNode = 1;       // the nodes whose directories are checked
   int lastNode = 1;
+  // The nodes are those of the settings' [nodes] range (first to last), the
+  // ones --node auto hands out, rather than firstNode to lastNode.
+  bool nodesFromSettings = false;
   // Only what a run needs before its caller starts, and no program is run:
   // the check a run makes of itself.
   bool beforeRun = false;

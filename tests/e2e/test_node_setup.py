@@ -201,6 +201,21 @@ def test_check_names_what_is_wrong(sound_node, case):
 
 @pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("unshare"),
                     reason="a read-only mount needs root and unshare")
+def test_check_takes_the_node_range_of_the_settings(sound_node):
+    """Without --nodes, check looks at the nodes --node auto hands out."""
+    node = sound_node
+    break_settings(node, "first = 1\nlast = 1\n", "first = 1\nlast = 2\n")
+    result = node.bbshost("check")
+    assert "OK    nodes 1 to 2 ([nodes] of the settings)" in result.stdout
+    assert any("UPLOAD.2" in line for line in fail_lines(result.stdout)), result.stdout
+    assert result.returncode == 1
+    assert node.bbshost("setup", "--nodes", "2").returncode == 0
+    result = node.bbshost("check")
+    assert result.returncode == 0, result.stdout
+    assert any(line.startswith("OK    node locks ") for line in result.stdout.splitlines())
+    assert "OK    nodes 1 to 1 (--nodes)" in node.bbshost("check", "--nodes", "1").stdout
+
+
 def test_check_names_a_user_base_on_a_read_only_disk(sound_node):
     node = sound_node
     disk = os.path.join(node.root, "ro-disk")
