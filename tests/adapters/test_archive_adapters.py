@@ -2,15 +2,14 @@
 runs them ("options archive directory"): a sound archive unpacks whole, a
 broken one leaves nothing, and a hostile one (links, devices, names that
 climb out) is refused before anything of it is written."""
-import io
 import os
 import shutil
 import subprocess
-import tarfile
 
 import pytest
 
 from rar_archive import rar_of
+from reliability.hostile_archives import tar_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ADAPTERS = os.path.join(os.path.dirname(os.path.dirname(HERE)), "contrib", "adapters")
@@ -64,28 +63,6 @@ def gnu_tar(path, flag, members, work):
     lay_out(work, members)
     subprocess.run(["tar", "-c", *([flag] if flag else []), "-f", path, *sorted(
         {m.split("/")[0] for m in members})], cwd=work, check=True)
-    return path
-
-
-def tar_of(path, entries, mode="w"):
-    """entries: (name, kind, extra) with kind file (extra: data), link and
-    hard (extra: target), fifo, chr."""
-    with tarfile.open(path, mode) as t:
-        for name, kind, extra in entries:
-            info = tarfile.TarInfo(name)
-            data = None
-            if kind == "file":
-                data = io.BytesIO(extra)
-                info.size = len(extra)
-            elif kind == "link":
-                info.type, info.linkname = tarfile.SYMTYPE, extra
-            elif kind == "hard":
-                info.type, info.linkname = tarfile.LNKTYPE, extra
-            elif kind == "fifo":
-                info.type = tarfile.FIFOTYPE
-            else:
-                info.type, info.devmajor, info.devminor = tarfile.CHRTYPE, 1, 3
-            t.addfile(info, data)
     return path
 
 

@@ -31,10 +31,11 @@ def zip_of(path, members):
     return path
 
 
-def tar_of(path, members):
+def tar_of(path, members, mode="w"):
     """members: (name, kind, extra): kind "file" (extra = data), "link" and
-    "hard" (extra = target), "fifo", "chr" and "blk" (extra = (major, minor))."""
-    with tarfile.open(path, "w") as t:
+    "hard" (extra = target), "fifo", "chr" and "blk" (extra = (major, minor),
+    or None for 1, 3). `mode` is tarfile's: "w", "w:gz", "w:bz2"."""
+    with tarfile.open(path, mode) as t:
         for name, kind, extra in members:
             info = tarfile.TarInfo(name)
             info.mtime = 1714564800
@@ -50,7 +51,7 @@ def tar_of(path, members):
                 info.type = tarfile.FIFOTYPE
             else:
                 info.type = tarfile.CHRTYPE if kind == "chr" else tarfile.BLKTYPE
-                info.devmajor, info.devminor = extra
+                info.devmajor, info.devminor = extra or (1, 3)
             t.addfile(info, io.BytesIO(data) if data is not None else None)
     return path
 
