@@ -6,22 +6,13 @@
 #include <string>
 
 #include "host/terminal/drop_file.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/temp_file.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
-
-bool Printable(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F) return false;
-  }
-  return true;
-}
+using fuzz::Check;
+using fuzz::Printable;
 
 }  // namespace
 

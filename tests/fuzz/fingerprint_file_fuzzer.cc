@@ -15,14 +15,11 @@
 
 #include "content/fingerprint_file.h"
 #include "dos/dos.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
+using fuzz::Check;
 
 // Drive C: on a directory of its own for the whole run.
 struct Drive {

@@ -7,15 +7,12 @@
 #include <string>
 
 #include "host/terminal/settings.h"
+#include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/temp_file.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
+using fuzz::Check;
 
 }  // namespace
 

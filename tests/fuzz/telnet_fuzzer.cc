@@ -8,14 +8,11 @@
 #include <string>
 
 #include "host/terminal/telnet_codec.h"
+#include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
+using fuzz::Check;
 
 struct Result {
   std::string data, replies;
