@@ -60,6 +60,16 @@ bool UsablePassword(const TypedLine& line) {
 
 enum class Try { kRight, kWrong, kGone, kFailed };
 
+// How a wrong try's name goes into the log. Only a user's own name is
+// written; any other text may be a password typed into the name field, so
+// of that the log keeps no more than its length.
+std::string NameForLog(const LoginRecord* known, const TypedLine& typed) {
+  if (known) return "\"" + EscapedForLog(known->name) + "\"";
+  if (typed.text.empty() && !typed.controlBytes && !typed.tooLong) return "no name";
+  return "unknown name of " + std::string(typed.tooLong ? "over " : "") +
+         std::to_string(typed.text.size()) + " characters";
+}
+
 Try SignUp(LoginIo& io, UserBase& users, const LoginSettings& settings, const std::string& name,
            LoginRecord& caller, std::string& error) {
   bool gone = false;
@@ -114,19 +124,21 @@ Try OneTry(LoginIo& io, UserBase& users, const LoginSettings& settings, LoginRec
   ReadTypedLine(io, kMaxUserName, true, typed);
   if (typed.gone) return Try::kGone;
   std::string name = Trimmed(typed.text);
-  tried.push_back("\"" + EscapedForLog(name) + (typed.controlBytes ? "\" (control bytes)" : "\""));
   if (typed.controlBytes) {
+    tried.push_back(NameForLog(nullptr, typed));
     io.out.Echo("Names hold no control characters.\n");
     return Try::kWrong;
   }
   std::string reason;
   if (!IsAcceptableUserName(name, reason) || typed.tooLong) {
+    tried.push_back(NameForLog(nullptr, typed));
     io.out.Echo("Wrong name or password.\n");
     return Try::kWrong;
   }
   LoginRecord record;
   bool found = false;
   if (!users.FindLogin(name, record, found, error)) return Try::kFailed;
+  tried.push_back(NameForLog(found ? &record : nullptr, typed));
   if (!found && settings.newUsers) return SignUp(io, users, settings, name, caller, error);
 
   io.out.Echo("Password: ");

@@ -3,8 +3,9 @@
 // against the user base before the module runs. Three wrong tries end the
 // call, each try followed by a longer wait; a name that is not in the base
 // gets the same answer as a wrong password, and the password is never
-// echoed, shown or logged. New callers may sign up only when the settings
-// allow it.
+// echoed, shown or logged. The log names a wrong try's name only when it is
+// a user's: any other may be a password typed into the name field. New callers may sign up only
+// when the settings allow it.
 #pragma once
 
 #include <functional>

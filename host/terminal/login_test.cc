@@ -123,17 +123,33 @@ TEST_F(LoginTest, OutcomesOfTypedLogins) {
 }
 
 TEST_F(LoginTest, ThreeWrongTriesEndWithOneLogLine) {
-  Played played = Play(
-      "Joe Caller\ra\rNobody\rb\rJoe\x1b"
-      "Caller\rc\r");
-  ASSERT_EQ(played.outcome, LoginOutcome::kRefused);
-  ASSERT_EQ(played.log.size(), 1u);
-  const std::string& line = played.log[0];
-  EXPECT_NE(line.find("three wrong tries"), std::string::npos) << line;
-  EXPECT_NE(line.find("\"Joe Caller\", \"Nobody\""), std::string::npos) << line;
-  EXPECT_NE(line.find("from 192.0.2.7"), std::string::npos) << line;
-  for (char c : line) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << line;
-  EXPECT_NE(played.screen.find("Three wrong tries. Goodbye."), std::string::npos);
+  // Each case is the first of three wrong tries; the log line names a
+  // user's own name and of any other text no more than its length.
+  struct Case {
+    const char* what;
+    std::string typed;
+    std::string logged;
+    std::string never;  // what the log line must not hold
+  } cases[] = {
+      {"known name, wrong password", "joe caller\rguess\r", "\"Joe Caller\"", "guess"},
+      {"unknown name", "Nobody\rguess\r", "unknown name of 6 characters", "Nobody"},
+      {"password typed as the name", "s3cret pass\rs3cret pass\r", "unknown name of 11 characters",
+       "s3cret"},
+      {"name with control bytes", "s3cret\x1bpass\r", "unknown name of 10 characters", "s3cret"},
+      {"name too long", std::string(50, 'x') + "\r", "unknown name of over 35 characters", "xxx"},
+      {"no name", "\r", "no name", "\"\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Played played = Play(c.typed + "Joe Caller\ra\rJoe Caller\rb\r");
+    ASSERT_EQ(played.outcome, LoginOutcome::kRefused);
+    ASSERT_EQ(played.log.size(), 1u);
+    const std::string& line = played.log[0];
+    EXPECT_EQ(line, "login refused after three wrong tries (" + c.logged +
+                        ", \"Joe Caller\", \"Joe Caller\") from 192.0.2.7");
+    EXPECT_EQ(line.find(c.never), std::string::npos) << line;
+    EXPECT_NE(played.screen.find("Three wrong tries. Goodbye."), std::string::npos);
+  }
 }
 
 TEST_F(LoginTest, UnknownNameLooksLikeWrongPassword) {

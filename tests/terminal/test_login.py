@@ -112,7 +112,9 @@ def test_three_wrong_tries_end_the_call_with_one_log_line(bbs):
     assert b"[USER=" not in seen and b"[DONE]" not in seen
     refusals = [l for l in bbs.read_log().splitlines() if "wrong tries" in l]
     assert len(refusals) == 1
-    assert '"Login User", "No Such User", "Login User"' in refusals[0]
+    # A name that is no user's may be a password typed in the wrong field.
+    assert '"Login User", unknown name of 12 characters, "Login User"' in refusals[0]
+    assert "No Such User" not in refusals[0]
     assert "guess" not in refusals[0] and "right one" not in refusals[0]
 
 
