@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "host/log_text.h"
 #include "host/terminal/tree_measure.h"
@@ -51,6 +53,12 @@ int OpenRedirection(const std::string& path, bool output, bool append) {
   return open(path.c_str(), flags, 0644);
 }
 
+long MillisecondsSince(const timespec& start) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
+}
+
 // Output of a program on its way into the host's log: whole lines, control
 // bytes escaped, so no program can forge or hide a line of the log.
 class LogLines {
@@ -78,6 +86,61 @@ class LogLines {
   }
   int logFd_;
   std::string pending_;
+};
+
+// One read of a program's output pipe into its log lines: false once the
+// pipe is closed on the program's side.
+bool PassOn(int pipeFd, LogLines& lines) {
+  char block[4096];
+  ssize_t n = read(pipeFd, block, sizeof block);
+  if (n > 0) lines.Add(block, static_cast<size_t>(n));
+  return n != 0 && !(n < 0 && errno != EINTR && errno != EAGAIN);
+}
+
+// Reads a program's output pipe into the log on a thread of its own while
+// the program is waited for some other way (a transfer's relay).
+class LogPipeDrain {
+ public:
+  LogPipeDrain(int pipeFd, int logFd) : pipeFd_(pipeFd), lines_(logFd) {
+    if (pipeFd_ < 0) return;
+    // Signals stay with the host's own thread, where they are looked for.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    thread_ = std::thread([this] { Drain(); });
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  ~LogPipeDrain() { Finish(); }
+  LogPipeDrain(const LogPipeDrain&) = delete;
+  LogPipeDrain& operator=(const LogPipeDrain&) = delete;
+
+  // Once the program has ended: the rest of its output, then the last line.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    ended_ = true;
+    thread_.join();
+    close(pipeFd_);
+    lines_.Finish();
+  }
+
+ private:
+  void Drain() {
+    timespec endedAt{};
+    bool ending = false;
+    for (;;) {
+      pollfd p{pipeFd_, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0 && !PassOn(pipeFd_, lines_)) return;
+      if (!ended_) continue;
+      // A process that slipped out of the group cannot hold the end up long.
+      if (!ending) clock_gettime(CLOCK_MONOTONIC, &endedAt);
+      ending = true;
+      if (MillisecondsSince(endedAt) >= 200) return;
+    }
+  }
+  int pipeFd_;
+  LogLines lines_;
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
 };
 
 // The watched directories of one run against the unpack limits.
@@ -115,12 +178,6 @@ class UnpackWatch {
   std::vector<std::pair<std::string, TreeSize>> watched_;
 };
 
-long MillisecondsSince(const timespec& start) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - start.tv_sec) * 1000L + (now.tv_nsec - start.tv_nsec) / 1000000L;
-}
-
 // True once the child has ended; it is left unreaped, so its process group
 // cannot be taken by another process before it is killed.
 bool HasEnded(pid_t pid) {
@@ -146,18 +203,13 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
   constexpr long kWatchEveryMs = 100;
   long nextWatchMs = kWatchEveryMs;
   LogLines lines(options.logFd);
-  char block[4096];
   auto readOutput = [&](int timeoutMs) {
     pollfd fds[2] = {{endFd, POLLIN, 0}, {outputPipe, POLLIN, 0}};
     int got = poll(fds, 2, timeoutMs);
-    if (got > 0 && outputPipe >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
-      ssize_t n = read(outputPipe, block, sizeof block);
-      if (n > 0) {
-        lines.Add(block, static_cast<size_t>(n));
-      } else if (n == 0) {
-        close(outputPipe);
-        outputPipe = -1;
-      }
+    if (got > 0 && outputPipe >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) &&
+        !PassOn(outputPipe, lines)) {
+      close(outputPipe);
+      outputPipe = -1;
     }
   };
   while (!HasEnded(pid)) {
@@ -317,8 +369,9 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
                                          : nullFd;
   // Output meant for the log comes through a pipe, so it can be escaped.
   int logPipe[2] = {-1, -1};
-  if (options.outputToLog && options.logFd >= 0 && pipe2(logPipe, O_CLOEXEC) == 0) {
-    if (outputFd < 0) childOut = logPipe[1];
+  if ((options.outputToLog || options.errorToLog) && options.logFd >= 0 &&
+      pipe2(logPipe, O_CLOEXEC) == 0) {
+    if (options.outputToLog && outputFd < 0) childOut = logPipe[1];
     childErr = logPipe[1];
   }
   bool foreground = options.foregroundTerminal && options.inputFd >= 0 && inputFd < 0 &&
@@ -412,10 +465,11 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   std::string stopped;
   bool waited = false;
   if (options.waitForChild) {
+    LogPipeDrain drain(logPipe[0], options.logFd);
     waited = options.waitForChild(pid, status);
     // Whatever the program left running goes with it.
     kill(-pid, SIGKILL);
-    if (logPipe[0] >= 0) close(logPipe[0]);
+    drain.Finish();
   } else {
     waited = WaitForChild(pid, options, logPipe[0], watch, status, stopped);
   }

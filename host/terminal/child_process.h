@@ -42,6 +42,8 @@ struct RunOptions {
   // Standard output and error go through a pipe into logFd, line by line
   // with control bytes escaped (outputFd and errorFd are then not used).
   bool outputToLog = false;
+  // Standard error alone goes that way (errorFd is then not used).
+  bool errorToLog = false;
   ProgramLimits limits;
 };
 

@@ -226,7 +226,7 @@ void TerminalHost::MenuFunction(int function, const char* data) {
   if (transfer) {
     options.inputFd = input_.fd();
     options.outputFd = output_.fd();
-    options.errorFd = logFd_;
+    options.errorToLog = true;
     options.foregroundTerminal = true;
     // A long upload on a slow line is no hung program: program_seconds is
     // not the transfer's limit. (On a tty bbshost sees none of its data, so
@@ -254,7 +254,7 @@ int TerminalHost::RunRelayedTransfer(const std::string& line, RunOptions options
   int programEnd = ends[1];
   options.inputFd = programEnd;
   options.outputFd = programEnd;
-  options.errorFd = logFd_;
+  options.errorToLog = true;
   options.timeLimitSeconds = 0;  // the transfer's own limit is the idle one
   TransferRelay relay(input_, ends[0], settings_.transferIdleSeconds);
   options.waitForChild = [&](pid_t pid, int& status) {

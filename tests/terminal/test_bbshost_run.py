@@ -270,3 +270,45 @@ def test_a_zmodem_upload_runs_over_the_callers_connection(bbs, tmp_path):
     read_to_end(child)
     received = os.path.join(bbs.c, "UPSIEVE", "TEST.ZIP")
     assert open(received, "rb").read() == upload.read_bytes()
+
+
+def test_program_output_without_a_line_end_keeps_the_log_in_lines(bbs, tmp_path):
+    # A program that leaves its last line open must not join the log line
+    # of its own end: outside a transfer both its outputs go to the log, in
+    # a transfer (on a pty or relayed on a socket) its standard error does.
+    import socket
+    import subprocess
+
+    script = tmp_path / "unended"
+    script.write_text("#!/bin/sh\nprintf out-part\nprintf err-part >&2\nexit 3\n")
+    script.chmod(0o755)
+    settings = bbs.write_settings(programs='UNENDED = "%s"' % script)
+    run = ["run:*Q*Z*X UNENDED"]
+
+    def on_pty(actions):
+        read_to_end(spawn_test_module(bbs, actions, settings=settings, extra=("--baud", "38400")))
+
+    def on_socket(actions):
+        ours, theirs = socket.socketpair()
+        drop = tmp_path / "DOOR32.SYS"
+        drop.write_text(f"2\n{theirs.fileno()}\n115200\nOur BBS\n1\nJane Doe\nJD\n50\n30\n1\n1\n")
+        process = subprocess.Popen(
+            [BBSHOST, "--config", settings, "--dropfile", str(drop), TEST_MODULE, *actions],
+            pass_fds=[theirs.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        theirs.close()
+        ours.settimeout(20)
+        while ours.recv(4096):
+            pass
+        assert process.wait(timeout=20) == 0
+
+    cases = [("outside a transfer", on_pty, run, "out-parterr-part"),
+             ("transfer on a pty", on_pty, ["pre", *run, "post"], "err-part"),
+             ("transfer on a socket", on_socket, ["pre", *run, "post"], "err-part")]
+    for what, call, actions, output in cases:
+        if os.path.exists(bbs.log):
+            os.remove(bbs.log)
+        call(actions)
+        lines = bbs.read_log().splitlines()
+        assert output in lines, (what, lines)
+        after = lines[lines.index(output) + 1]
+        assert after.startswith("exit 3 after ") and after.endswith(" ms"), (what, lines)
