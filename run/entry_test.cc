@@ -8,22 +8,11 @@
 #include "core/module_state.h"
 #include "host/host.h"
 #include "host/scripted/scenario.h"
+#include "run/packerless_bbs.h"
 
 namespace {
 
-// Node 1. No packer is defined, so a received file cannot be unpacked and the
-// caller is asked for a key.
-constexpr const char* kConfig =
-    "VERSION 2.10\n"
-    "ULDIR C:\\UP\\\n"
-    "TESTDIR C:\\TEST\\\n"
-    "BADDIR C:\\BAD\\\n"
-    "MOVEDIR C:\\FILES\\\n"
-    "PROTOCOL\n"
-    "z\n"
-    "Zmodem\n"
-    "rz -b *d\n"
-    "END\n";
+using runtest::kPackerlessConfig;
 
 struct RunEnd {
   int result;
@@ -35,9 +24,7 @@ struct RunEnd {
 // presses no key, so a run that asks for one ends as a hang-up.
 RunEnd RunUploading(const std::string& config, const std::vector<std::string>& files) {
   scripted::Scenario s;
-  s.WriteConfig(config);
-  s.WriteFile("C:\\PB\\FILESIDX.PB", "");
-  for (const char* dir : {"C:\\UP.1", "C:\\BAD", "C:\\FILES"}) s.MakeDirs(dir);
+  runtest::LayOutPackerlessBbs(s, config);
   s.host.onRun = [&s, files](const std::string&) {
     for (const std::string& name : files) s.WriteFile("C:\\UP.1\\" + name, "uploaded " + name);
     return 0;
@@ -51,14 +38,14 @@ RunEnd RunUploading(const std::string& config, const std::vector<std::string>& f
 }
 
 TEST(Entry, SecondRunInOneProcessStartsClean) {
-  const std::string secondConfig = std::string(kConfig) + "DEBUG\n";
+  const std::string secondConfig = std::string(kPackerlessConfig) + "DEBUG\n";
   ResetModuleState();
   const RunEnd alone = RunUploading(secondConfig, {});
   ASSERT_EQ(alone.result, kEntryExitService);
 
   // The first run ends by a hang-up in the middle of a check: its check state
   // and run state are left behind.
-  const RunEnd first = RunUploading(kConfig, {"LEFT.ZIP"});
+  const RunEnd first = RunUploading(kPackerlessConfig, {"LEFT.ZIP"});
   ASSERT_EQ(first.result, kEntryCallerGone);
   ASSERT_EQ(first.state.check.current.receivedName, "LEFT.ZIP");
   ASSERT_FALSE(first.state.check == alone.state.check);

@@ -13,6 +13,7 @@
 #include "core/run_state.h"
 #include "filebase/pre_upload.h"
 #include "host/scripted/scenario.h"
+#include "run/packerless_bbs.h"
 #include "run/transfer.h"
 
 namespace {
@@ -21,19 +22,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// Node 1: the receive directory C:\UP.1\, the test directory C:\TEST.1\. No
-// packer is defined, so a received file is rejected and moved to C:\BAD\.
-constexpr const char* kConfig =
-    "VERSION 2.10\n"
-    "ULDIR C:\\UP\\\n"
-    "TESTDIR C:\\TEST\\\n"
-    "BADDIR C:\\BAD\\\n"
-    "MOVEDIR C:\\FILES\\\n"
-    "PROTOCOL\n"
-    "z\n"
-    "Zmodem\n"
-    "rz -b *d\n"
-    "END\n";
+using runtest::kPackerlessConfig;
 
 constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
 constexpr const char* kDescFile = "C:\\PB\\SIV_DESC.1";
@@ -47,13 +36,7 @@ std::string MarkerOf(const std::string& name) {
 
 class RunScenario : public ::testing::Test {
  protected:
-  void SetUp() override {
-    s.WriteConfig(kConfig);
-    s.WriteFile("C:\\PB\\FILESIDX.PB", "");
-    s.MakeDirs("C:\\UP.1");
-    s.MakeDirs("C:\\BAD");
-    s.MakeDirs("C:\\FILES");
-  }
+  void SetUp() override { runtest::LayOutPackerlessBbs(s); }
 
   // The protocol run stores `files` in the receive directory and ends with `exitCode`.
   void UploadOnRun(std::vector<std::string> files, int exitCode = 0) {
@@ -270,7 +253,7 @@ TEST_F(RunScenario, ProtocolFailureKeepsMarkerAndFilesForRecovery) {
 }
 
 TEST_F(RunScenario, ProtocolFailureLogEndsWithItsLine) {
-  s.WriteConfig(std::string(kConfig) + "DEBUG\n");
+  s.WriteConfig(std::string(kPackerlessConfig) + "DEBUG\n");
   UploadOnRun({"PART.BIN"}, 3);
   ScriptDialogue(true, false);
   EXPECT_EQ(s.Run(), kEntryExitService);
@@ -291,7 +274,7 @@ TEST_F(RunScenario, EmptyReceiveDirectoryEndsWithoutCountdown) {
 }
 
 TEST_F(RunScenario, LogFilesAreDeletedAndNeverChecked) {
-  s.WriteConfig(std::string(kConfig) + "DEBUG\n");
+  s.WriteConfig(std::string(kPackerlessConfig) + "DEBUG\n");
   s.SetEnv("DSZLOG", "dsz.log");
   s.SetEnv("CEXYZ.LOG", "xyz.log");
   UploadOnRun({"DSZ.LOG", "PROBOARD.LOG", "XYZ.LOG"});
@@ -338,7 +321,7 @@ TEST_F(RunScenario, HiddenFileIsLeftAlone) {
 
 TEST_F(RunScenario, WhatTheCheckLeavesInTheReceiveDirectoryIsDeleted) {
   // A bad directory on another drive: the rejected file is not moved.
-  std::string config = kConfig;
+  std::string config = kPackerlessConfig;
   config.replace(config.find("BADDIR C:"), 9, "BADDIR D:");
   s.WriteConfig(config);
   s.drives.Map(s.host.machine(), 'D');
