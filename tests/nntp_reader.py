@@ -1,13 +1,13 @@
 """A small NNTP reader on this machine for the tests that read the message
-bases through a JAM news server, and a free port for the server to listen on."""
+bases through a JAM news server, and that server started on a free port."""
+import contextlib
 import socket
+import subprocess
 import time
 
+from upsieve_bbs import free_port
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+JAMNNTPD = "/usr/sbin/jamnntpd"
 
 
 class Nntp:
@@ -34,3 +34,23 @@ class Nntp:
         while (line := self.line()) != ".":
             lines.append(line[1:] if line.startswith("..") else line)
         return lines
+
+
+@contextlib.contextmanager
+def jam_news_server(work, groups):
+    """jamnntpd serving `groups` (its groups file, one line a base) to this
+    machine, with its files in the directory `work`; a reader connected to
+    it, ended with the server."""
+    for name, text in (("groups", groups), ("allow", "127.0.0.1 * *\n"), ("users", ""),
+                       ("xlat", "read * unknown-8bit\npost * \"\"\n")):
+        (work / name).write_text(text)
+    port = free_port()
+    server = subprocess.Popen([JAMNNTPD, "-p", str(port), "-g", str(work / "groups"),
+                               "-a", str(work / "allow"), "-u", str(work / "users"),
+                               "-x", str(work / "xlat"), "-l", str(work / "log"),
+                               "-noecholog"], stdout=subprocess.DEVNULL)
+    try:
+        yield Nntp(port)
+    finally:
+        server.terminate()
+        server.wait()

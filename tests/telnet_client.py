@@ -28,6 +28,7 @@ class TelnetClient:
         self.server_will = set()  # options the server has on
         self.we_do = set()  # options we have on
         self.commands = []  # (verb, option) as the server sent them
+        self.command_at = []  # for each, how many data bytes had come before it
         self.echoed = bytearray()  # what line mode echoed locally
         self.line = bytearray()  # keys held in line mode
         self.closed = False
@@ -56,6 +57,7 @@ class TelnetClient:
 
     def _command(self, verb, option):
         self.commands.append((verb, option))
+        self.command_at.append(len(self.data))
         if verb == WILL:
             if option in self.server_will:
                 return
@@ -136,6 +138,12 @@ class TelnetClient:
 
     def text(self):
         return self.data.decode("latin-1")
+
+    def sent_before(self, verb, option, text):
+        """Whether the server sent `verb option` before the data `text`."""
+        at = self.data.find(text.encode("latin-1"))
+        return any(command == (verb, option) and where <= at
+                   for command, where in zip(self.commands, self.command_at))
 
     def expect(self, text, timeout=30, start=0):
         """Waits until `text` has come after position `start`; its end."""
@@ -218,6 +226,11 @@ class TelnetClient:
             if sz.poll() is None:
                 sz.kill()
                 sz.wait()
+
+
+def call(port):
+    """A client connected to a server on this machine's `port`."""
+    return TelnetClient(socket.create_connection(("127.0.0.1", port), timeout=30))
 
 
 def listen():

@@ -21,6 +21,7 @@ import random
 import re
 import select
 import shutil
+import socket
 import struct
 import subprocess
 import threading
@@ -320,6 +321,13 @@ def new_bbs(tmp_path, sysop="Sysop Name", **kwargs):
     bbs = Bbs(os.path.join(str(tmp_path), "bbs"), sysop=sysop, **kwargs)
     bbs.write_settings()
     return bbs
+
+
+def free_port():
+    """A TCP port on loopback that nothing listens on just now."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def wait_for(predicate, seconds=10):

@@ -8,7 +8,7 @@ import pytest
 
 from upsieve_bbs import (BANNER, CALLER, MONTHS_EN, NAMES, NO_HANG_UP, PROTOCOL, START,
                          log_stamp_pattern, looks, new_bbs, noise, outgoing, remote, this_month)
-from nntp_reader import Nntp, free_port
+from nntp_reader import jam_news_server
 
 ALPHA = [("ALPHA.DOC", noise(3000, 1)), ("ALPHA.TXT", "The alpha tool.\n")]
 BRAVO = [("BRAVO.EXE", noise(5000, 2))]
@@ -113,19 +113,9 @@ def test_sysop_and_caller_get_their_messages(run):
 
 def test_messages_read_by_a_jam_news_server(run, tmp_path):
     bbs = run[0]
-    (tmp_path / "groups").write_text("$SYSOP A 2:1/1 %s\n$USERS A 2:1/1 %s\n" % (
-        bbs.path("PB/MSG/SYSOP"), bbs.path("PB/MSG/USERS")))
-    (tmp_path / "allow").write_text("127.0.0.1 * *\n")
-    (tmp_path / "users").write_text("")
-    (tmp_path / "xlat").write_text("read * unknown-8bit\npost * \"\"\n")
-    port = free_port()
-    server = subprocess.Popen(["/usr/sbin/jamnntpd", "-p", str(port),
-                               "-g", str(tmp_path / "groups"), "-a", str(tmp_path / "allow"),
-                               "-u", str(tmp_path / "users"), "-x", str(tmp_path / "xlat"),
-                               "-l", str(tmp_path / "log"), "-noecholog"],
-                              stdout=subprocess.DEVNULL)
-    try:
-        nntp = Nntp(port)
+    groups = "$SYSOP A 2:1/1 %s\n$USERS A 2:1/1 %s\n" % (bbs.path("PB/MSG/SYSOP"),
+                                                        bbs.path("PB/MSG/USERS"))
+    with jam_news_server(tmp_path, groups) as nntp:
         assert nntp.line().startswith("200")
         for group, to, subject, first in (
                 ("SYSOP", "Sysop Name", "New Upload", "Upload von ALPHA.ZIP"),
@@ -144,9 +134,6 @@ def test_messages_read_by_a_jam_news_server(run, tmp_path):
             assert headers["Subject"] == subject
             assert first in lines[split + 1]
         nntp.command("QUIT")
-    finally:
-        server.terminate()
-        server.wait()
 
 
 # The status screen of ALPHA.ZIP when its checks are done, as the emulator

@@ -1,14 +1,11 @@
 """Messages the module posts land in the area's JAM base, and read back by
 our own reader and by a JAM news server."""
 import os
-import subprocess
 
 import pytest
 
 from upsieve_bbs import read_to_end, spawn_test_module
-from nntp_reader import Nntp, free_port
-
-JAMNNTPD = "/usr/sbin/jamnntpd"
+from nntp_reader import JAMNNTPD, jam_news_server
 
 
 def post(bbs, *messages):
@@ -45,17 +42,7 @@ def test_message_to_an_area_without_a_base_is_logged(bbs):
 def test_posted_messages_read_by_jamnntpd(bbs, tmp_path):
     messages = [(1, f"Caller {i}", f"Upload {i}", f"Body of message {i}") for i in range(1, 7)]
     post(bbs, *messages)
-    (tmp_path / "groups").write_text(f"$SYSOP A 2:1/1 {bbs.c}/PB/MSG/SYSOP\n")
-    (tmp_path / "allow").write_text("127.0.0.1 * *\n")
-    (tmp_path / "users").write_text("")
-    (tmp_path / "xlat").write_text("read * unknown-8bit\npost * \"\"\n")
-    port = free_port()
-    server = subprocess.Popen([JAMNNTPD, "-p", str(port), "-g", str(tmp_path / "groups"),
-                               "-a", str(tmp_path / "allow"), "-u", str(tmp_path / "users"),
-                               "-x", str(tmp_path / "xlat"), "-l", str(tmp_path / "log"),
-                               "-noecholog"], stdout=subprocess.DEVNULL)
-    try:
-        nntp = Nntp(port)
+    with jam_news_server(tmp_path, f"$SYSOP A 2:1/1 {bbs.c}/PB/MSG/SYSOP\n") as nntp:
         assert nntp.line().startswith("200")
         group = nntp.command("GROUP SYSOP").split()
         assert group[0] == "211"
@@ -76,6 +63,3 @@ def test_posted_messages_read_by_jamnntpd(bbs, tmp_path):
             assert lines[split + 1:] == [f"Body of message {number}", "second line"]
         assert len(seen) == count
         nntp.command("QUIT")
-    finally:
-        server.terminate()
-        server.wait()
