@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "host/terminal/drop_file.h"
 #include "host/terminal/drop_file_choice.h"
 #include "host/terminal/host_paths.h"
+#include "host/terminal/log_line.h"
 #include "host/terminal/run_defaults.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_host.h"
@@ -40,9 +40,7 @@ void SetWhenAbsent(const char* name, const std::string& value) {
 int InheritedConnection(const DropFile& drop) {
   if (drop.commType == 0 || drop.handle <= 2 || drop.handle > 65535) return -1;
   int fd = static_cast<int>(drop.handle);
-  struct stat st;
-  if (fstat(fd, &st) != 0) return -1;
-  return S_ISSOCK(st.st_mode) || isatty(fd) ? fd : -1;
+  return IsSocket(fd) || isatty(fd) ? fd : -1;
 }
 
 bool SameFile(int a, int b) {
@@ -95,18 +93,7 @@ Call::~Call() {
   if (logFd >= 0) close(logFd);
 }
 
-void Call::Log(const std::string& text) const {
-  if (logFd < 0) return;
-  time_t now = time(nullptr);
-  tm local;
-  localtime_r(&now, &local);
-  char stamp[32];
-  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-  std::string line = stamp + text + "\n";
-  if (write(logFd, line.data(), line.size()) < 0) {
-    // Nothing to be done about a log that cannot be written.
-  }
-}
+void Call::Log(const std::string& text) const { WriteLogLine(logFd, text); }
 
 void Call::Tell(const std::string& line) const {
   std::string text = line + "\r\n";

@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,8 +12,9 @@
 #include <cstring>
 
 #include "dos/dos.h"
-#include "host/log_text.h"
+#include "host/terminal/connection.h"
 #include "host/terminal/line_input.h"
+#include "host/terminal/log_line.h"
 #include "host/terminal/message_store.h"
 #include "host/terminal/program_runner.h"
 #include "host/terminal/screens.h"
@@ -75,18 +74,7 @@ TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int 
 
 bool TerminalHost::CallerGone() { return input_.Gone(); }
 
-void TerminalHost::Log(const std::string& text) {
-  if (logFd_ < 0) return;
-  time_t now = time(nullptr);
-  tm local;
-  localtime_r(&now, &local);
-  char stamp[32];
-  strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S ", &local);
-  std::string line = stamp + EscapeControlBytes(text) + "\n";
-  if (write(logFd_, line.data(), line.size()) < 0) {
-    // Nothing to be done about a log that cannot be written.
-  }
-}
+void TerminalHost::Log(const std::string& text) { WriteLogLine(logFd_, text); }
 
 void TerminalHost::SetMinutesLeft(int minutes) {
   input_.SetEndAt(TerminalInput::NowMs() + minutes * 60000L);
@@ -295,7 +283,6 @@ void TerminalHost::HangUp() {
 void TerminalHost::DropLine() {
   if (hungUp_) return;
   int in = input_.fd(), out = output_.fd();
-  struct stat st;
   if (isatty(out)) {
     // Back to the line's own mode, then speed 0: a modem line drops carrier.
     input_.Restore();
@@ -306,7 +293,7 @@ void TerminalHost::DropLine() {
       cfsetispeed(&mode, B0);
       tcsetattr(out, TCSANOW, &mode);
     }
-  } else if (fstat(out, &st) == 0 && S_ISSOCK(st.st_mode)) {
+  } else if (IsSocket(out)) {
     shutdown(out, SHUT_RDWR);
   }
   // Let go of every descriptor of the connection, so its other end sees the
