@@ -157,7 +157,7 @@ HostRun StartHost(const std::string& rootText, int node) {
   return run;
 }
 
-void FinishHost(HostRun& run, const std::function<void()>& sample) {
+void FinishHost(HostRun& run, const std::function<void()>& sample, double sampleSeconds) {
   if (run.pid <= 0) return;
   siginfo_t info{};
   bool ended = false;
@@ -167,7 +167,7 @@ void FinishHost(HostRun& run, const std::function<void()>& sample) {
     ended =
         waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
     if (ended) break;
-    if (Now() - sampled > 0.1) {
+    if (Now() - sampled > sampleSeconds) {
       sampled = Now();
       run.peakMib = std::max(run.peakMib, PeakMib(run.pid));
       if (sample) sample();

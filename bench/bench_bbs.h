@@ -33,8 +33,9 @@ struct HostRun {
 
 HostRun StartHost(const std::string& root, int node);
 // Waits for the run to end (killing it after a time limit) and fills in its
-// times; `sample`, when given, is called about every 100 ms meanwhile.
-void FinishHost(HostRun& run, const std::function<void()>& sample = nullptr);
+// times; `sample`, when given, is called about every `sampleSeconds` meanwhile.
+void FinishHost(HostRun& run, const std::function<void()>& sample = nullptr,
+                double sampleSeconds = 0.1);
 
 // The outside programs' seconds in the host's log ("exit N after T ms"), and
 // how many ran.
