@@ -119,6 +119,12 @@ def sample_clamdscan():
     return scanner_daemon.clamdscan_command()
 
 
+def sample_clamd_socket():
+    """The socket of the clamd that sample_clamdscan() asks."""
+    sample_clamdscan()
+    return scanner_daemon.shared_daemon().socket
+
+
 def find_built(build, relative):
     """A file the build made, such as host/terminal/bbshost."""
     path = os.path.join(build, relative)

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "dos/dos.h"
+#include "host/terminal/clamd_answer.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/module_config.h"
 #include "host/terminal/program_runner.h"
@@ -22,6 +23,7 @@
 namespace {
 
 constexpr int kProgramSeconds = 60;
+constexpr int kClamdSeconds = 10;
 
 std::string WithoutTrailingBackslash(std::string dir) {
   bool driveRoot = dir.size() == 3 && dir[1] == ':';
@@ -380,10 +382,27 @@ class Checker {
     }
   }
 
+  // A scanner that is clamdscan scans nothing without its clamd: is it there?
+  void Clamd(const std::string& label, const std::string& scanner, const std::string& para) {
+    bool dosProgram = false;
+    std::vector<std::string> words = LookUpProgram(scanner, settings_.programs, dosProgram);
+    if (words.empty() || std::filesystem::path(words[0]).filename() != "clamdscan") return;
+    std::istringstream more(para);
+    for (std::string word; more >> word;) words.push_back(word);
+    std::string config = ClamdConfigOf(words);
+    ClamdAnswer answer = AskClamd(config, kClamdSeconds);
+    if (answer.answers)
+      return Ok(label + ": clamd answers on " + answer.socket + " (" + config + ")");
+    if (answer.socket.empty()) return Fail(label, "clamd: " + answer.why);
+    Fail(label, "clamd does not answer on " + answer.socket + " (" + answer.why +
+                    "); start it: systemctl start upsieve-clamd, or clamd --config-file=" + config);
+  }
+
   void Scanner(const char* key, const char* paraKey) {
     std::string scanner = config_.Value(key);
     if (scanner.empty()) return;
     std::string para = config_.Value(paraKey);
+    Clamd(std::string(key) + " " + scanner, scanner, para);
     struct Sample {
       const char* file;
       int expected;

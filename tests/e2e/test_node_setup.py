@@ -11,7 +11,7 @@ import zipfile
 import pexpect
 import pytest
 
-from upsieve_bbs import ANSWERS, BUILD, sample_clamdscan
+from upsieve_bbs import ANSWERS, BUILD, sample_clamd_socket, sample_clamdscan
 
 
 @pytest.fixture(scope="module")
@@ -108,6 +108,7 @@ def test_check_is_clean_after_setup_and_the_first_upload_is_filed(sound_node):
                  "OK    packer .ARJ unpacks a sample with ARJ-TO",
                  "OK    packer .7Z unpacks a sample with 7Z-TO",
                  "OK    packer .LZH unpacks a sample with LHA-TO",
+                 "OK    SCANNER1 CLAMDSCAN: clamd answers on " + sample_clamd_socket(),
                  "OK    SCANNER1 CLAMDSCAN on a clean file: exit 0",
                  "OK    SCANNER1 CLAMDSCAN on the test signature's sample: exit 1"):
         assert item in result.stdout
@@ -151,6 +152,16 @@ def break_file(node, relative, old, new):
         f.write(text.replace(old, new, 1))
 
 
+def stopped_clamd(node):
+    """A clamd.conf whose socket no clamd listens on; the CLAMDSCAN line asks it."""
+    conf = os.path.join(node.root, "stopped-clamd.conf")
+    with open(conf, "w") as f:
+        f.write("LocalSocket %s/stopped-clamd.ctl\nForeground yes\n" % node.root)
+    text = node.settings()
+    node.write_settings(re.sub(r'(?m)^CLAMDSCAN = ".*"$',
+                               'CLAMDSCAN = "clamdscan --config-file=%s"' % conf, text))
+
+
 def line_of(node, text):
     return next(n for n, line in enumerate(node.settings().splitlines(), 1) if text in line)
 
@@ -178,6 +189,10 @@ CASES = [
     ("a program that is nowhere",
      lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "no-such-scanner"\nX_SCAN = "'),
      lambda n: "FAIL  SCANNER1 CLAMDSCAN: [programs] CLAMDSCAN = no-such-scanner is not found", 1),
+    ("a clamd that is not running", stopped_clamd,
+     lambda n: "FAIL  SCANNER1 CLAMDSCAN: clamd does not answer on %s/stopped-clamd.ctl (No such "
+               "file or directory); start it: systemctl start upsieve-clamd, or clamd "
+               "--config-file=%s/stopped-clamd.conf" % (n.root, n.root), 1),
     ("a scanner that reports every file",
      lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "false"\nX_SCAN = "'),
      lambda n: "FAIL  SCANNER1 CLAMDSCAN on a clean file: exit 1, not 0", 1),
