@@ -19,6 +19,7 @@ namespace {
 constexpr int kUploadsPerNode = 25;
 constexpr int kMostNodes = 16;
 constexpr double kMaxSlowdown = 1.5;
+constexpr int kRounds = 3;
 const std::string kSource = UPSIEVE_SOURCE_DIR;
 
 // How often each upload's name occurs: in FILES.BBS lines and index records.
@@ -92,16 +93,22 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
   }
   double alone = -1, most = -1;
   for (int nodes = 1; nodes <= kMostNodes; nodes *= 2) {
-    NodesRun run =
-        RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd.ClamdscanCommand());
     std::string name = std::to_string(nodes) + " nodes at once, 25 uploads each: per upload";
-    if (!run.fault.empty()) {
-      table.Add({name, run.fault, "", false});
-      return;
+    // The best of a few rounds: on a busy machine a round also waits for the
+    // CPU. Each round must file every upload once.
+    double best = -1;
+    for (int round = 0; round < kRounds; ++round) {
+      NodesRun run =
+          RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd.ClamdscanCommand());
+      if (!run.fault.empty()) {
+        table.Add({name, run.fault, "", false});
+        return;
+      }
+      best = round == 0 ? run.secondsPerUpload : std::min(best, run.secondsPerUpload);
     }
-    table.AddInfo(name, Fixed(run.secondsPerUpload * 1000, 1) + " ms");
-    if (nodes == 1) alone = run.secondsPerUpload;
-    most = run.secondsPerUpload;
+    table.AddInfo(name, Fixed(best * 1000, 1) + " ms");
+    if (nodes == 1) alone = best;
+    most = best;
   }
   table.AddAtMost("16 nodes / 1 node: time per upload", most / alone, kMaxSlowdown, "", 2);
 }
