@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps build test demo sanitize-test compile-check bench fuzz clean
+.PHONY: deps build test demo sanitize-test compile-check bench bench-docs bench-build fuzz clean
 
 deps:
 	sh scripts/install-deps.sh
@@ -39,11 +39,18 @@ compile-check: deps
 
 # The benchmarks against their limits, in a Release build of their own (-U
 # gives a build directory made with other Release flags the default ones).
-bench: deps
+bench: bench-build
+	$(BUILD)-bench/bench/upsieve_bench --csv $(BUILD)-bench/bench-figures.csv
+
+# One run of the benchmarks written into the documents: docs/bench-figures.csv,
+# docs/bench-nodes.png and the table of the README with the machine it ran on.
+bench-docs: bench-build
+	/usr/bin/python3 scripts/refresh-bench.py $(BUILD)-bench/bench/upsieve_bench
+
+bench-build: deps
 	cmake -S . -B $(BUILD)-bench -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-UCMAKE_CXX_FLAGS_RELEASE -DUPSIEVE_E2E=OFF
 	cmake --build $(BUILD)-bench -j $(JOBS) --target upsieve_bench
-	$(BUILD)-bench/bench/upsieve_bench --csv $(BUILD)-bench/bench-figures.csv
 
 # The libFuzzer targets of tests/fuzz, built with clang++ in a build of their
 # own and run FUZZ_SECONDS (60) each; prints the executions per target.
