@@ -125,10 +125,20 @@ bool WriteFilingRecord(const FilingRecord& record) {
   return dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath()) == dos::kErrNone;
 }
 
+namespace {
+
+// Steps the next run cannot tell from the disk: the description taken (it
+// may have been typed) and the caller's counters. Every other step leaves
+// its mark in its own file, where the recovery looks for it, so its bit is
+// only written with the next of these.
+constexpr uint32_t kStepsKeptInRecord = kStepDescribed | kStepCounted;
+
+}  // namespace
+
 void MarkStepDone(FilingRecord& record, FilingStep step) {
   FaultPoint(kStepNotMarked | step);
   record.steps |= step;
-  if (!WriteFilingRecord(record)) {
+  if ((step & kStepsKeptInRecord) != 0 && !WriteFilingRecord(record)) {
     DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
   }
   FaultPoint(step);

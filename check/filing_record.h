@@ -1,9 +1,10 @@
 // The node's filing record SIV_PROG.<node> in the host directory, beside the
 // busy marker: which received file is being filed under which name, and which
 // of its filing steps are done. It is written before the first step and after
-// each one (write, flush to disk, rename over the old record, flush of the
-// directory), so that after a crash the next run finishes exactly the steps
-// that are missing; it is removed when the upload is done.
+// each step that leaves no trace of its own on the disk (write, flush to disk,
+// rename over the old record, flush of the directory), so that after a crash
+// the next run finishes exactly the steps that are missing; it is removed when
+// the upload is done.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,8 @@ struct FilingRecord {
 std::string FilingRecordPath();
 // Writes the record durably; false when it cannot be written.
 bool WriteFilingRecord(const FilingRecord& record);
-// Marks a step done and writes the record again.
+// Marks a step done; writes the record again when the step is one the disk
+// does not show (the description, the counters).
 void MarkStepDone(FilingRecord& record, FilingStep step);
 // Reads the node's record; false when there is none or it is not whole.
 bool ReadFilingRecord(FilingRecord& record);

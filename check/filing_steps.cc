@@ -49,14 +49,6 @@ Description RecordedDescription(const FilingRecord& record) {
   return description;
 }
 
-void Describe(FilingRecord& record) {
-  Description description = TakeDescription(record.filedName);
-  record.descSource = static_cast<int>(description.source);
-  record.description = description.lines;
-  record.isPrivate = description.isPrivate;
-  MarkStepDone(record, kStepDescribed);
-}
-
 // MOVEDIR and ULAREA of the run that began a recorded upload, for its recovery.
 class RecordedTarget {
  public:
@@ -94,6 +86,19 @@ std::string TailOf(const std::string& path, int64_t offset) {
   char block[4096];
   for (long count; (count = file.Read(block, sizeof block)) > 0;) tail.append(block, count);
   return tail;
+}
+
+// The description goes to the record with the sizes of the list and of
+// UPLOAD.LOG before their steps, in one write: behind those sizes the next
+// run looks for an entry or a line that a stopped run wrote.
+void Describe(FilingRecord& record) {
+  Description description = TakeDescription(record.filedName);
+  record.descSource = static_cast<int>(description.source);
+  record.description = description.lines;
+  record.isPrivate = description.isPrivate;
+  record.listSize = SizeOf(ListPath(record));
+  record.logSize = SizeOf(UploadLogPath());
+  MarkStepDone(record, kStepDescribed);
 }
 
 // A step that a stopped run did but could not mark: its text is in the
@@ -138,10 +143,10 @@ FilingRecord BeginFiling() {
 void FinishFiling(FilingRecord& record) {
   if (!record.Done(kStepDescribed)) Describe(record);
   if (!record.Done(kStepListed)) {
-    if (record.listSize >= 0 && ListedMeanwhile(record)) {
+    if (record.recovered && record.listSize >= 0 && ListedMeanwhile(record)) {
       DebugLogF("%s was listed before the stop", record.filedName.c_str());
     } else {
-      NoteSize(record, record.listSize, ListPath(record));
+      if (record.listSize < 0) NoteSize(record, record.listSize, ListPath(record));
       AppendListEntry(record.filedName, RecordedDescription(record));
     }
     MarkStepDone(record, kStepListed);
@@ -174,10 +179,10 @@ void FinishFiling(FilingRecord& record) {
     MarkStepDone(record, kStepCounted);
   }
   if (!record.Done(kStepLogged)) {
-    if (record.logSize >= 0 && LoggedMeanwhile(record)) {
+    if (record.recovered && record.logSize >= 0 && LoggedMeanwhile(record)) {
       DebugLogF("%s was logged before the stop", record.filedName.c_str());
     } else {
-      NoteSize(record, record.logSize, UploadLogPath());
+      if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
       LogAndNotifyUpload(record.filedName);
     }
     MarkStepDone(record, kStepLogged);
@@ -203,12 +208,12 @@ void FinishRecordedFiling() {
   BeginCheck(record.receivedName, record.size);
   currentCheck.unchecked = record.unchecked;
   const std::string filed = checkConfig.moveDir + record.filedName;
-  const std::string received = checkConfig.ulDir + record.receivedName;
   if (!record.Done(kStepInMoveDir)) {
-    bool moved = record.unchecked && DosFileExists(filed) && !DosFileExists(received);
+    // The repack and the unchecked move name the file last, with a rename
+    // that never replaces: a file at the filed name, free when the record
+    // was written, is this upload, whole.
+    bool moved = record.targetWasFree && DosFileExists(filed);
     if (!moved) {
-      // What a stopped repack made of this upload is no filed archive.
-      if (record.targetWasFree && !record.unchecked) DeleteFile(filed);
       RemoveFilingRecord();
       DebugLogF("%s not filed yet, checked again", record.receivedName.c_str());
       return;
