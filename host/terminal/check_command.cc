@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "dos/dos.h"
 #include "host/terminal/clamd_answer.h"
@@ -346,10 +348,39 @@ class Checker {
     return !ec;
   }
 
-  int RunLine(const std::string& line) {
+  // Runs a program line as a node would; `said` gets the first line of its
+  // output (or why it did not start), so that a FAIL line can say why.
+  int RunLine(const std::string& line, std::string& said) {
     RunOptions options;
     options.timeLimitSeconds = kProgramSeconds;
-    return RunProgramLine(line, machine_, settings_.programs, options);
+    int notes = memfd_create("check-output", MFD_CLOEXEC);
+    options.logFd = notes;
+    options.outputToLog = true;
+    int result = RunProgramLine(line, machine_, settings_.programs, options);
+    said = notes >= 0 ? FirstSaid(notes) : "";
+    if (notes >= 0) close(notes);
+    return result;
+  }
+
+  // The first line between the runner's own "run: " and "exit " notes.
+  static std::string FirstSaid(int notes) {
+    std::string text(64 * 1024, '\0');
+    ssize_t got = pread(notes, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    size_t first = !lines.empty() && lines.front().rfind("run: ", 0) == 0 ? 1 : 0;
+    size_t end = lines.size() > first && lines.back().rfind("exit ", 0) == 0 ? lines.size() - 1
+                                                                             : lines.size();
+    for (size_t i = first; i < end; ++i) {
+      size_t start = lines[i].find_first_not_of(' ');
+      if (start == std::string::npos) continue;
+      constexpr size_t kLongest = 200;
+      std::string line = lines[i].substr(start, kLongest);
+      return line.size() < lines[i].size() - start ? line + " ..." : line;
+    }
+    return "";
   }
 
   void Unpackers() {
@@ -370,11 +401,15 @@ class Checker {
         Fail(what, "cannot copy the sample into " + dir);
         continue;
       }
-      int result = RunLine("*Q*Z*X " + packer[2] + " " + packer[4] + " " + JoinDos(dir, sample) +
-                           " " + out + "\\");
+      std::string said;
+      int result = RunLine(
+          "*Q*Z*X " + packer[2] + " " + packer[4] + " " + JoinDos(dir, sample) + " " + out + "\\",
+          said);
       if (result != 0)
-        Fail(what, "exit " + std::to_string(result) + "; see the program's output in " +
-                       HostLogPath(settings_, machine_) + " when run by a node");
+        Fail(what, "exit " + std::to_string(result) +
+                       (said.empty() ? "; see the program's output in " +
+                                           HostLogPath(settings_, machine_) + " when run by a node"
+                                     : "; it said: " + said));
       else if (dos::KindOf(machine_, JoinDos(out, "CHECK.TXT")) != dos::EntryKind::kFile)
         Fail(what, "exit 0 but CHECK.TXT is not in the target directory");
       else
@@ -417,13 +452,15 @@ class Checker {
         Fail(what, "cannot copy the sample into " + dir);
         continue;
       }
-      int result = RunLine("*Q*Z*X " + scanner + " " + dir + "\\*.*  " + para);
+      std::string said;
+      int result = RunLine("*Q*Z*X " + scanner + " " + dir + "\\*.*  " + para, said);
       if (result == s.expected)
         Ok(what + ": exit " + std::to_string(result));
       else
         Fail(what, "exit " + std::to_string(result) + ", not " + std::to_string(s.expected) +
                        (s.expected ? "; do its signatures (" + para + ") hold the test signature?"
-                                   : "; a scanner that reports clean files rejects every upload"));
+                                   : "; a scanner that reports clean files rejects every upload") +
+                       (said.empty() ? "" : "; it said: " + said));
     }
   }
 

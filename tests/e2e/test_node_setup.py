@@ -138,6 +138,23 @@ def not_executable_adapter(node):
     return copy
 
 
+def failing_unpacker(node):
+    """An unpacker that says why it fails, with a control byte in it."""
+    path = os.path.join(node.root, "failing-unzip")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\necho\nprintf '  no room left on X:\\a' >&2\nexit 9\n")
+    os.chmod(path, 0o755)
+    return path
+
+
+def daemonless_scanner(node):
+    """clamdscan asking a clamd that does not run."""
+    conf = os.path.join(node.root, "no-clamd.conf")
+    with open(conf, "w") as f:
+        f.write("LocalSocket %s/no-clamd.ctl\n" % node.root)
+    return "clamdscan --config-file=%s" % conf
+
+
 def break_settings(node, old, new):
     text = node.settings()
     assert old in text
@@ -196,6 +213,17 @@ CASES = [
     ("a scanner that reports every file",
      lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "false"\nX_SCAN = "'),
      lambda n: "FAIL  SCANNER1 CLAMDSCAN on a clean file: exit 1, not 0", 1),
+    ("a scanner that cannot scan",
+     lambda n: break_settings(n, 'CLAMDSCAN = "', 'CLAMDSCAN = "%s"\nX_SCAN = "' %
+                              daemonless_scanner(n)),
+     lambda n: "FAIL  SCANNER1 CLAMDSCAN on a clean file: exit 2, not 0; a scanner that reports "
+               "clean files rejects every upload; it said: ERROR: Could not connect to clamd on "
+               "LocalSocket %s/no-clamd.ctl" % n.root, 1),
+    ("an unpacker that fails",
+     lambda n: break_settings(n, 'UNZIP-TO = "', 'UNZIP-TO = "%s"\nX-UNUSED = "' %
+                              failing_unpacker(n)),
+     lambda n: "FAIL  packer .ZIP unpacks a sample with UNZIP-TO: exit 9; it said: "
+               "no room left on X:\\x07", 1),
     ("another version of UPSIEVE.CFG",
      lambda n: break_file(n, "UPSIEVE/UPSIEVE.CFG", "VERSION 2.10", "VERSION 2.0"),
      lambda n: "FAIL  C:\\UPSIEVE\\UPSIEVE.CFG: the module refuses it (VERSION 2.0)", 1),
