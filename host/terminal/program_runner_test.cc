@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -393,6 +394,33 @@ TEST_F(ProgramRunnerTest, OutputReachesTheLogWithControlBytesEscaped) {
   for (char c : text) {
     unsigned char byte = static_cast<unsigned char>(c);
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7F)) << int{byte};
+  }
+}
+
+TEST_F(ProgramRunnerTest, StandardErrorAloneReachesTheLogInLinesOfItsOwn) {
+  // A transfer's standard output is the caller's; its standard error goes
+  // to the log, also while some other wait (the relay's) looks after it.
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  WriteScript("unended", "#!/bin/sh\nprintf to-caller\nprintf 'to-log\\001' >&2\nexit 3\n");
+  programs_["UNENDED"] = {(root_ / "bin/unended").string(), false};
+  for (bool ownWait : {false, true}) {
+    SCOPED_TRACE(ownWait ? "waited for by the caller of the runner" : "waited for by the runner");
+    std::string logPath = (root_ / "host.log").string(), outPath = (root_ / "out.txt").string();
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    RunOptions options;
+    options.logFd = log;
+    options.outputFd = out;
+    options.errorToLog = true;
+    if (ownWait)
+      options.waitForChild = [](pid_t pid, int& status) { return waitpid(pid, &status, 0) == pid; };
+    EXPECT_EQ(RunProgramLine("UNENDED", machine_, programs_, options), 3);
+    close(log);
+    close(out);
+    EXPECT_EQ(ReadAll(outPath), "to-caller");
+    std::string text = ReadAll(logPath);
+    EXPECT_NE(text.find("\nto-log\\x01\nexit 3 after "), std::string::npos) << text;
+    EXPECT_EQ(text.find("to-caller"), std::string::npos) << text;
   }
 }
 
