@@ -157,24 +157,17 @@ HostRun StartHost(const std::string& rootText, int node) {
   return run;
 }
 
-void FinishHost(HostRun& run, const std::function<void()>& sample, double sampleSeconds) {
-  if (run.pid <= 0) return;
+namespace {
+
+// Whether the run's bbshost has ended (it is not waited for yet).
+bool HasEnded(const HostRun& run) {
   siginfo_t info{};
-  bool ended = false;
-  double sampled = 0;
-  while (!ended && Now() - run.start < kRunSeconds) {
-    info.si_pid = 0;
-    ended =
-        waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
-    if (ended) break;
-    if (Now() - sampled > sampleSeconds) {
-      sampled = Now();
-      run.peakMib = std::max(run.peakMib, PeakMib(run.pid));
-      if (sample) sample();
-    }
-    usleep(1000);
-  }
-  double seconds = Now() - run.start;
+  return waitid(P_PID, run.pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == run.pid;
+}
+
+// Fills in the times of a run seen ended (or killed, past its time limit)
+// `seconds` after its start, and waits for it.
+void Reap(HostRun& run, bool ended, double seconds) {
   if (run.keys >= 0) close(run.keys);
   if (!ended) kill(run.pid, SIGKILL);
   run.cpuSeconds = OwnCpuSeconds(run.pid);
@@ -183,6 +176,41 @@ void FinishHost(HostRun& run, const std::function<void()>& sample, double sample
   if (ended && run.keys >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
     run.seconds = seconds;
   run.keys = -1;
+}
+
+}  // namespace
+
+void FinishHost(HostRun& run, const std::function<void()>& sample, double sampleSeconds) {
+  if (run.pid <= 0) return;
+  bool ended = false;
+  double sampled = 0;
+  while (!ended && Now() - run.start < kRunSeconds) {
+    ended = HasEnded(run);
+    if (ended) break;
+    if (Now() - sampled > sampleSeconds) {
+      sampled = Now();
+      run.peakMib = std::max(run.peakMib, PeakMib(run.pid));
+      if (sample) sample();
+    }
+    usleep(1000);
+  }
+  Reap(run, ended, Now() - run.start);
+}
+
+void FinishHosts(std::vector<HostRun>& runs) {
+  std::vector<bool> reaped(runs.size());
+  for (size_t left = runs.size(); left > 0; usleep(1000)) {
+    for (size_t i = 0; i < runs.size(); ++i) {
+      HostRun& run = runs[i];
+      if (reaped[i]) continue;
+      bool ended = run.pid > 0 && HasEnded(run);
+      if (run.pid <= 0 || ended || Now() - run.start >= kRunSeconds) {
+        if (run.pid > 0) Reap(run, ended, Now() - run.start);
+        reaped[i] = true;
+        --left;
+      }
+    }
+  }
 }
 
 double ProgramSeconds(const std::string& root, int& programs) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct BbsLayout {
   int nodes = 1;              // nodes 1 to `nodes`
@@ -36,6 +37,8 @@ HostRun StartHost(const std::string& root, int node);
 // times; `sample`, when given, is called about every `sampleSeconds` meanwhile.
 void FinishHost(HostRun& run, const std::function<void()>& sample = nullptr,
                 double sampleSeconds = 0.1);
+// Waits for runs that go on at once, each timed to its own end.
+void FinishHosts(std::vector<HostRun>& runs);
 
 // The outside programs' seconds in the host's log ("exit N after T ms"), and
 // how many ran.

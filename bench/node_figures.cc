@@ -2,15 +2,18 @@
 #include "bench/node_figures.h"
 
 #include <string.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "bench/bench_bbs.h"
 #include "bench/scanner_daemon.h"
+#include "bench/stopwatch.h"
 
 namespace fs = std::filesystem;
 
@@ -50,22 +53,33 @@ bool EachOnce(const std::map<std::string, int>& names, int expected) {
 
 struct NodesRun {
   double secondsPerUpload = -1;  // the nodes' mean wall time per upload
+  double coresBusy = 0;          // CPU time of the check (clamd's too) / its wall time
   std::string fault;             // what was lost or listed twice
 };
 
-NodesRun RunNodes(const std::string& root, int nodes, const std::string& clamdscan) {
+// CPU seconds of the children waited for so far (bbshost and its programs).
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+         usage.ru_stime.tv_usec / 1e6;
+}
+
+NodesRun RunNodes(const std::string& root, int nodes, const ScannerDaemon& clamd) {
   NodesRun result;
   BbsLayout layout;
   layout.nodes = nodes;
   layout.uploadsPerNode = kUploadsPerNode;
-  layout.clamdscan = clamdscan;
+  layout.clamdscan = clamd.ClamdscanCommand();
   result.fault = LayOutBbs(root, layout);
   if (!result.fault.empty()) return result;
+  double cpu = ChildrenCpuSeconds() + clamd.CpuSeconds(), start = Now();
   std::vector<HostRun> runs;
   for (int node = 1; node <= nodes; ++node) runs.push_back(StartHost(root, node));
   double sum = 0;
-  for (HostRun& run : runs) {
-    FinishHost(run);
+  FinishHosts(runs);
+  result.coresBusy = (ChildrenCpuSeconds() + clamd.CpuSeconds() - cpu) / (Now() - start);
+  for (const HostRun& run : runs) {
     if (run.seconds < 0) result.fault = "a run failed (see " + root + ")";
     sum += run.seconds;
   }
@@ -91,24 +105,32 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
     table.Add({"nodes at once", clamd.Error(), "", false});
     return;
   }
-  double alone = -1, most = -1;
+  double alone = -1, most = -1, aloneCores = 0, mostCores = 0;
   for (int nodes = 1; nodes <= kMostNodes; nodes *= 2) {
     std::string name = std::to_string(nodes) + " nodes at once, 25 uploads each: per upload";
     // The best of a few rounds: on a busy machine a round also waits for the
     // CPU. Each round must file every upload once.
-    double best = -1;
+    NodesRun best;
     for (int round = 0; round < kRounds; ++round) {
-      NodesRun run =
-          RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd.ClamdscanCommand());
+      NodesRun run = RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd);
       if (!run.fault.empty()) {
         table.Add({name, run.fault, "", false});
         return;
       }
-      best = round == 0 ? run.secondsPerUpload : std::min(best, run.secondsPerUpload);
+      if (round == 0 || run.secondsPerUpload < best.secondsPerUpload) best = run;
     }
-    table.AddInfo(name, Fixed(best * 1000, 1) + " ms");
-    if (nodes == 1) alone = best;
-    most = best;
+    table.AddInfo(name, Fixed(best.secondsPerUpload * 1000, 1) + " ms");
+    if (nodes == 1) {
+      alone = best.secondsPerUpload;
+      aloneCores = best.coresBusy;
+    }
+    most = best.secondsPerUpload;
+    mostCores = best.coresBusy;
   }
+  // How much of the machine the check had: 16 nodes that get fewer cores
+  // than they keep busy wait for the CPU, not for each other.
+  table.AddInfo("1 node / 16 nodes: cores busy with the check (of " +
+                    std::to_string(std::thread::hardware_concurrency()) + ")",
+                Fixed(aloneCores, 1) + " / " + Fixed(mostCores, 1));
   table.AddAtMost("16 nodes / 1 node: time per upload", most / alone, kMaxSlowdown, "", 2);
 }

@@ -88,3 +88,5 @@ bool ScannerDaemon::Answers() const {
 }
 
 double ScannerDaemon::PeakMib() const { return ::PeakMib(pid_); }
+
+double ScannerDaemon::CpuSeconds() const { return OwnCpuSeconds(pid_); }

@@ -23,6 +23,8 @@ class ScannerDaemon {
   std::string ClamdscanCommand() const { return "clamdscan --config-file=" + config_; }
   // clamd's peak resident memory so far, in MiB.
   double PeakMib() const;
+  // clamd's CPU time so far, in seconds.
+  double CpuSeconds() const;
   // Whether clamd answers PING on its socket.
   bool Answers() const;
 
