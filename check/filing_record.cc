@@ -2,6 +2,9 @@
 // closing "end" line so that a torn record is known as such.
 #include "check/filing_record.h"
 
+#include <cstdio>
+#include <random>
+
 #include "check/fault_point.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -50,6 +53,7 @@ std::string Serialize(const FilingRecord& r) {
       "\nsteps " + std::to_string(r.steps) + "\nlistsize " + std::to_string(r.listSize) +
       "\nlogsize " + std::to_string(r.logSize) + "\nprivate " + (r.isPrivate ? "1" : "0") +
       "\nsource " + std::to_string(r.descSource) + "\n";
+  if (!r.id.empty()) text += "id " + r.id + "\n";
   if (r.fingerprint) text += "fingerprint " + r.fingerprint->Hex() + "\n";
   for (const std::string& line : r.description) text += "line " + Escaped(line) + "\n";
   return text + "end\n";
@@ -67,7 +71,9 @@ bool ParseFingerprint(const std::string& hex, FilingRecord& r) {
 
 bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
   try {
-    if (key == "received")
+    if (key == "id")
+      r.id = value;
+    else if (key == "received")
       r.receivedName = value;
     else if (key == "filed")
       r.filedName = value;
@@ -106,6 +112,20 @@ bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
 }
 
 }  // namespace
+
+std::string NewFilingId() {
+  std::random_device random;
+  char text[17];
+  std::snprintf(text, sizeof text, "%08x%08x", random(), random());
+  return text;
+}
+
+std::string FilingKey(const FilingRecord& record) {
+  // A record of an older run has no id; its names and size stand for it.
+  std::string id =
+      !record.id.empty() ? record.id : record.receivedName + " " + std::to_string(record.size);
+  return "node " + NodeText() + " filing " + id + " as " + record.filedName;
+}
 
 std::string FilingRecordPath() {
   return JoinPath(runState.hostDir.value_or(""), "SIV_PROG." + NodeText());

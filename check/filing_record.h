@@ -25,6 +25,7 @@ enum FilingStep : uint32_t {
 };
 
 struct FilingRecord {
+  std::string id;  // this filing's own name, unique on the node
   std::string receivedName;
   std::string filedName;
   uint32_t size = 0;
@@ -44,6 +45,11 @@ struct FilingRecord {
 
   bool Done(FilingStep step) const { return (steps & step) != 0; }
 };
+
+// A new filing's id: random, so that no earlier filing of the node had it.
+std::string NewFilingId();
+// The name under which the host counts the filing once: the node and the id.
+std::string FilingKey(const FilingRecord& record);
 
 std::string FilingRecordPath();
 // Writes the record durably; false when it cannot be written.

@@ -27,12 +27,18 @@ std::string CallerName() {
   return std::string(user.name, strnlen(user.name, sizeof user.name));
 }
 
-void UpdateStatistics(uint32_t size) {
+// The host counts the filing in its stored record under the filing's key,
+// so a count repeated by a recovery adds nothing.
+void UpdateStatistics(const FilingRecord& record) {
   UserRecord& user = HostUser();
   HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
   const char* line = "Updating User data    : %ld Files %ld kBytes";
   if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
-  int32_t kilobytes = static_cast<int32_t>(size / 1024);
+  int32_t kilobytes = static_cast<int32_t>(record.size / 1024);
+  if (HostCountUpload(1, kilobytes, FilingKey(record).c_str()) == kCountedBefore) {
+    DebugLogF("%s was counted before the stop", record.filedName.c_str());
+    return;
+  }
   user.uploads += 1;
   user.uploadKb += kilobytes;
   if (checkConfig.debug) {
@@ -124,6 +130,7 @@ void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
 
 FilingRecord BeginFiling() {
   FilingRecord record;
+  record.id = NewFilingId();
   record.receivedName = currentCheck.receivedName;
   record.filedName = FiledName();
   record.size = currentCheck.size;
@@ -171,7 +178,7 @@ void FinishFiling(FilingRecord& record) {
   if (!record.Done(kStepCounted)) {
     // Another caller's recovery does not count the upload as his.
     if (record.caller == CallerName()) {
-      UpdateStatistics(record.size);
+      UpdateStatistics(record);
     } else {
       DebugLogF("counters of %s not raised for %s", record.caller.c_str(),
                 record.filedName.c_str());

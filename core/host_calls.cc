@@ -117,4 +117,9 @@ void HostPostTransfer() {
   CheckCaller();
 }
 
+int HostCountUpload(int32_t uploads, int32_t kilobytes, const char* key) {
+  if (!gHost->countUpload) return kCountNotKept;
+  return gHost->countUpload(gHost->context, uploads, kilobytes, key);
+}
+
 void HostExit() { throw ModuleExit{false}; }

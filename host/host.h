@@ -63,6 +63,11 @@ struct HostServices {
   // True once the caller has hung up: the module then ends at once, without
   // its regular clean-up.
   int (*callerGone)(void* context) = nullptr;
+  // Counts one filed upload in the caller's stored record at once, so that
+  // the count is as durable as the filing. `key` names the filing: a key
+  // counted before is not counted again. Returns kCountedNow, kCountedBefore
+  // or kCountNotKept (then only the record in memory is raised). Optional.
+  int (*countUpload)(void* context, int32_t uploads, int32_t kilobytes, const char* key) = nullptr;
 
   UserRecord* user = nullptr;
   SystemConfig* system = nullptr;
@@ -70,6 +75,13 @@ struct HostServices {
   // The DOS machine of the host process: drive map, current drive and
   // directories are state shared with the host.
   dos::Machine* dos = nullptr;
+};
+
+// What countUpload did.
+enum : int {
+  kCountNotKept = -1,  // no stored record reached: the host saves the record after the run
+  kCountedBefore = 0,  // this filing was counted before: nothing added
+  kCountedNow = 1,     // added to the stored record
 };
 
 // How the module left its entry.
@@ -127,6 +139,8 @@ void HostMenuFunction(int function, const char* data);
 int HostRunResult();
 void HostPreTransfer();
 void HostPostTransfer();
+// The countUpload service; kCountNotKept when the host has none.
+int HostCountUpload(int32_t uploads, int32_t kilobytes, const char* key);
 
 // The exit service: ends the module from any depth.
 [[noreturn]] void HostExit();

@@ -1,10 +1,10 @@
 // The crash table of filing: a run killed at every step boundary of filing
-// an upload, then the caller's next call. Whatever the boundary, each upload
-// ends exactly once in MOVEDIR with one list entry, one index record and one
-// UPLOAD.LOG line, and nothing stays behind: no received copy, no marker, no
-// filing record. Plain, unchecked and private uploads, alone and as the
-// second of a batch of three. Real zip and unzip; the transfer stores ready
-// archives.
+// an upload, and inside the transfer, then the caller's next call. Whatever
+// the boundary, each upload ends exactly once in MOVEDIR with one list entry,
+// one index record, one UPLOAD.LOG line and one count in the caller's stored
+// record, and nothing stays behind: no received copy, no marker, no filing
+// record. Plain, unchecked and private uploads, alone and as the second of a
+// batch of three. Real zip and unzip; the transfer stores ready archives.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "check/fault_point.h"
@@ -59,7 +61,7 @@ class CrashTable : public ::testing::Test {
     s.WriteConfig(Config());
     s.WriteFile("C:\\UPSIEVE\\BANNER.TXT", "Our BBS\n");
     for (const char* dir : {"C:\\UP.1", "C:\\FILES", "C:\\BAD", "C:\\MAKE"}) s.MakeDirs(dir);
-    MakeZip("PLAIN.ZIP", true);
+    MakeZip("PLAIN.ZIP", true, 5000);
     MakeZip("BARE.ZIP", false);
     MakeZip("FIRST.ZIP", true);
     MakeZip("THIRD.ZIP", true);
@@ -70,18 +72,35 @@ class CrashTable : public ::testing::Test {
                                         {"SCAN", {"true"}}});
     s.host.onRun = [this, real](const std::string& line) {
       if (line.find(" RZ ") == std::string::npos) return real(line);
-      for (const std::string& name : uploads) {
-        fs::copy_file(Host("C:\\MAKE\\" + name), Host("C:\\UP.1") + "/" + name);
-      }
+      Receive();
       return 0;
     };
+    s.host.countFile = s.drives.Root() + "/counted";
+  }
+
+  // The transfer program's work; UPSIEVE_KILL_IN_TRANSFER kills the run
+  // while it is still on: "whole" when every file is in, "half" with the
+  // last one half received.
+  void Receive() {
+    const char* kill = std::getenv("UPSIEVE_KILL_IN_TRANSFER");
+    bool half = kill != nullptr && std::string(kill) == "half";
+    for (const std::string& name : uploads) {
+      std::string to = Host("C:\\UP.1") + "/" + name;
+      fs::copy_file(Host("C:\\MAKE\\" + name), to);
+      if (half && name == uploads.back()) fs::resize_file(to, fs::file_size(to) / 2);
+    }
+    if (kill != nullptr) raise(SIGKILL);
   }
 
   std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
 
-  void MakeZip(const std::string& name, bool withDiz) {
+  // `noise` bytes that do not pack make the archive that much larger.
+  void MakeZip(const std::string& name, bool withDiz, size_t noise = 0) {
     s.WriteFile("C:\\MAKE\\FILE_ID.DIZ", "The archive " + name + "\r\n");
-    s.WriteFile("C:\\MAKE\\README.TXT", "read me\r\n");
+    std::string readMe = "read me\r\n";
+    std::mt19937 random(7);
+    for (size_t i = 0; i < noise; ++i) readMe += static_cast<char>(random());
+    s.WriteFile("C:\\MAKE\\README.TXT", readMe);
     std::string line = "cd '" + Host("C:\\MAKE") + "' && zip -q -X " + name +
                        (withDiz ? " FILE_ID.DIZ" : "") + " README.TXT >/dev/null 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0);
@@ -97,6 +116,7 @@ class CrashTable : public ::testing::Test {
       fs::remove(Host(file));
     }
     s.WriteFile(kIndex, "");
+    fs::remove(s.host.countFile);
   }
 
   // Banner, protocol Z, no names, start, no hang-up; typed descriptions.
@@ -112,13 +132,15 @@ class CrashTable : public ::testing::Test {
     s.host.AddKeys("        ");
   }
 
-  // The run in a child process killed at `step` on its `hit`-th time; true
-  // when the kill came.
-  bool RunKilledAt(uint32_t step, int hit, const std::string& typed) {
+  // The run in a child process killed at `step` on its `hit`-th time, or in
+  // the transfer as `inTransfer` says; true when the kill came.
+  bool RunKilledAt(uint32_t step, int hit, const std::string& typed,
+                   const char* inTransfer = nullptr) {
     pid_t pid = fork();
     if (pid == 0) {
       setenv("UPSIEVE_FAULT_STEP", std::to_string(step).c_str(), 1);
       setenv("UPSIEVE_FAULT_HIT", std::to_string(hit).c_str(), 1);
+      if (inTransfer) setenv("UPSIEVE_KILL_IN_TRANSFER", inTransfer, 1);
       ScriptUpload(typed);
       s.Run();
       _exit(0);
@@ -147,6 +169,54 @@ class CrashTable : public ::testing::Test {
   // Entries of a list start in column 1 with the name.
   static int Entries(const std::string& list, const std::string& name) {
     return Count("\r\n" + list, "\r\n" + name + " ");
+  }
+
+  // The caller's next call: check only what was received.
+  void CallAgain(const std::string& typed) {
+    s.host.output.clear();
+    s.host.ClearScript();
+    s.host.AddKeys("T");
+    for (int i = 0; i < 3; ++i) {
+      s.host.AddLine(typed);
+      s.host.AddLine("");
+    }
+    s.host.AddKeys("        ");
+    s.Run();
+  }
+
+  // Each of `filed` once in MOVEDIR, listed, indexed, logged and counted
+  // (its kilobytes as received); `victim` in `victimList`, the others in
+  // FILES.BBS. Nothing else counted, nothing left on the node.
+  void ExpectFiledOnce(const std::vector<std::string>& filed, const std::string& victim,
+                       const std::string& victimList) {
+    std::string index = Read(kIndex);
+    std::string log = Read("C:\\PB\\UPLOAD.LOG");
+    std::vector<scripted::CountedUpload> counts = s.host.CountsOnDisk();
+    std::set<std::string> keys;
+    for (const scripted::CountedUpload& c : counts) keys.insert(c.key);
+    EXPECT_EQ(keys.size(), counts.size()) << "a filing counted twice";
+    EXPECT_EQ(counts.size(), filed.size());
+    for (const std::string& name : filed) {
+      SCOPED_TRACE(name);
+      std::string list = name == victim ? victimList : "C:\\FILES\\FILES.BBS";
+      EXPECT_TRUE(Exists("C:\\FILES\\" + name));
+      EXPECT_EQ(Entries(Read(list), name), 1);
+      EXPECT_EQ(Count(index, name + std::string(13 - name.size(), '\0')), 1);
+      EXPECT_EQ(Count(log, "Upload of " + name + " "), 1);
+      EXPECT_FALSE(Exists("C:\\UP.1\\" + name));
+      int kilobytes = static_cast<int>(fs::file_size(Host("C:\\MAKE\\" + name)) / 1024);
+      int times = 0;
+      for (const scripted::CountedUpload& c : counts) {
+        if (c.key.ends_with(" as " + name)) {
+          ++times;
+          EXPECT_EQ(c.uploads, 1);
+          EXPECT_EQ(c.kilobytes, kilobytes);
+        }
+      }
+      EXPECT_EQ(times, 1);
+    }
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_FALSE(Exists(kRecord));
   }
 
   scripted::Scenario s;
@@ -189,31 +259,51 @@ TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
       ASSERT_TRUE(RunKilledAt(step, hit, kind.typed));
       EXPECT_TRUE(Exists(kMarker));
 
-      // The caller's next call: check only what was received.
-      s.host.output.clear();
-      s.host.ClearScript();
-      s.host.AddKeys("T");
-      for (int i = 0; i < 3; ++i) {
-        s.host.AddLine(kind.typed);
-        s.host.AddLine("");
-      }
-      s.host.AddKeys("        ");
-      s.Run();
-
-      std::string index = Read(kIndex);
-      std::string log = Read("C:\\PB\\UPLOAD.LOG");
-      for (const std::string& name : kind.batch) {
-        SCOPED_TRACE(name);
-        std::string list = name == kind.victim ? kind.list : "C:\\FILES\\FILES.BBS";
-        EXPECT_TRUE(Exists("C:\\FILES\\" + name));
-        EXPECT_EQ(Entries(Read(list), name), 1);
-        EXPECT_EQ(Count(index, name + std::string(13 - name.size(), '\0')), 1);
-        EXPECT_EQ(Count(log, "Upload of " + name + " "), 1);
-        EXPECT_FALSE(Exists("C:\\UP.1\\" + name));
-      }
+      CallAgain(kind.typed);
+      ExpectFiledOnce(kind.batch, kind.victim, kind.list);
       EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
-      EXPECT_FALSE(Exists(kMarker));
-      EXPECT_FALSE(Exists(kRecord));
+    }
+  }
+}
+
+// Killed inside the transfer: while the transfer program runs (every file
+// in, or the last one half received) and after it returned, before the first
+// check. The next call checks what was received: whole files are filed once,
+// the half one is rejected once, nothing is counted for it.
+TEST_F(CrashTable, KillInsideTheTransferIsRecoveredByCheckingWhatWasReceived) {
+  constexpr uint32_t kNoStep = 0xFFFF;  // no fault point kills
+  struct Row {
+    const char* what;
+    const char* inTransfer;  // UPSIEVE_KILL_IN_TRANSFER
+    uint32_t step;
+    std::vector<std::string> filed;
+    std::string rejected;
+  } rows[] = {
+      {"transfer running, all in", "whole", kNoStep, {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"}, ""},
+      {"transfer running, last half in", "half", kNoStep, {"FIRST.ZIP", "PLAIN.ZIP"}, "THIRD.ZIP"},
+      {"transfer returned",
+       nullptr,
+       kFaultTransferReturned,
+       {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"},
+       ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fresh();
+    uploads = {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"};
+    ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed", row.inTransfer));
+    EXPECT_TRUE(Exists(kMarker));
+    EXPECT_FALSE(Exists(kRecord));
+    EXPECT_FALSE(Exists("C:\\FILES\\FILES.BBS"));
+    CallAgain("Typed");
+    ExpectFiledOnce(row.filed, "", "");
+    if (row.rejected.empty()) {
+      EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+    } else {
+      EXPECT_TRUE(Exists("C:\\BAD\\" + row.rejected));
+      EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), row.rejected), 0);
+      EXPECT_EQ(Count(Read(kIndex), row.rejected), 0);
+      EXPECT_FALSE(Exists("C:\\UP.1\\" + row.rejected));
     }
   }
 }
@@ -246,6 +336,7 @@ TEST_F(CrashTable, HangUpWhileTypingIsFinishedByTheNextCall) {
   EXPECT_FALSE(Exists("C:\\UP.1\\BARE.ZIP"));
   EXPECT_FALSE(Exists(kMarker));
   EXPECT_FALSE(Exists(kRecord));
+  ExpectFiledOnce({"BARE.ZIP"}, "", "");
 }
 
 }  // namespace

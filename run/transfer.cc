@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "check/fault_point.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -73,6 +74,7 @@ void RunTransfer() {
       HostExit();
     }
   }
+  FaultPoint(kFaultTransferReturned);
   ChangeDir(homeDir);
   HostPrintf("\x0C\n\n%s\n", MSG_CHECKING_UPLOADS);
   ProcessReceivedFiles();

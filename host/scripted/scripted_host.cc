@@ -2,9 +2,13 @@
 // script and record what the module does, and runs the module's entry in it.
 #include "host/scripted/scripted_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace scripted {
 
@@ -132,6 +136,30 @@ void PostTransfer(void* context) { ++Self(context).postTransferCalls; }
 
 int CallerGone(void* context) { return Self(context).callerGone ? 1 : 0; }
 
+bool AppendDurably(const std::string& path, const std::string& line) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok =
+      write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fsync(fd) == 0;
+  close(fd);
+  return ok;
+}
+
+int CountUpload(void* context, int32_t uploads, int32_t kilobytes, const char* key) {
+  ScriptedHost& host = Self(context);
+  std::vector<CountedUpload> known = host.countFile.empty() ? host.counted : host.CountsOnDisk();
+  for (const CountedUpload& c : known) {
+    if (c.key == key) return kCountedBefore;
+  }
+  CountedUpload count{key, uploads, kilobytes};
+  if (!host.countFile.empty() &&
+      !AppendDurably(host.countFile, count.key + "\t" + std::to_string(uploads) + "\t" +
+                                         std::to_string(kilobytes) + "\n"))
+    return kCountNotKept;
+  host.counted.push_back(count);
+  return kCountedNow;
+}
+
 }  // namespace
 
 // Environment variables the module reads; unset unless the test sets them.
@@ -186,12 +214,24 @@ ScriptedHost::ScriptedHost() {
   services_.preTransfer = PreTransfer;
   services_.postTransfer = PostTransfer;
   services_.callerGone = CallerGone;
+  services_.countUpload = CountUpload;
   services_.user = &user;
   services_.system = &system;
   services_.dos = &machine_;
 }
 
 ScriptedHost::~ScriptedHost() = default;
+
+std::vector<CountedUpload> ScriptedHost::CountsOnDisk() const {
+  std::vector<CountedUpload> counts;
+  std::ifstream in(countFile);
+  CountedUpload c;
+  while (std::getline(in, c.key, '\t') && in >> c.uploads >> c.kilobytes) {
+    counts.push_back(c);
+    in.ignore(1);  // the line end
+  }
+  return counts;
+}
 
 void ScriptedHost::AddKeys(const std::string& keys) {
   for (unsigned char key : keys) keys_.push_back(key);

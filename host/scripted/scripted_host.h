@@ -57,6 +57,13 @@ class Screen {
   uint8_t attr_ = 0x07;
 };
 
+// One filed upload as the host counted it in its stored record.
+struct CountedUpload {
+  std::string key;
+  int32_t uploads = 0;
+  int32_t kilobytes = 0;
+};
+
 struct ProgramRun {
   std::string line;        // the command line as the module passed it
   std::string currentDir;  // the DOS current directory at the time ("C:\UPLOAD.1")
@@ -141,6 +148,14 @@ class ScriptedHost {
   // The DOS current directory of the current drive ("C:\UPLOAD.1").
   std::string CurrentDosDir() const;
   HostServices& services() { return services_; }
+
+  // The stored user record's counts: every filing counted, once per key. With
+  // `countFile` set (a host path) they are also kept there, flushed to the
+  // disk, so a test can read them after a killed run.
+  std::vector<CountedUpload> counted;
+  std::string countFile;
+  // The counts of `countFile`, as a killed run left them.
+  std::vector<CountedUpload> CountsOnDisk() const;
 
   // Records.
   std::string output;  // every byte printed, colour changes not included

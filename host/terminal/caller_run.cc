@@ -217,13 +217,25 @@ int ServeCaller(Call& call, Caller caller, const CallerRunRequest& request, std:
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Each filed upload is counted in the base as it is filed.
+  host.countUpload = [&users, &host, name = caller.name](int32_t uploads, int32_t kilobytes,
+                                                         const std::string& key) {
+    bool before = false;
+    std::string countError;
+    if (!users.CountFiling(name, key, uploads, kilobytes, before, countError)) {
+      host.Log(countError);
+      return kCountNotKept;
+    }
+    return before ? kCountedBefore : kCountedNow;
+  };
   int how = entry(&host.services(), static_cast<int>(arguments.size()), argv.data());
 
   host.Flush();
   host.input().Restore();
   host.Log(how == kEntryCallerGone ? "the caller hung up" : "module returned");
-  int64_t addedUploads = host.user.uploads - before.uploads;
-  int64_t addedKb = host.user.uploadKb - before.uploadKb;
+  // What the module raised in memory and the base has not seen yet.
+  int64_t addedUploads = host.user.uploads - before.uploads - host.CountedUploads();
+  int64_t addedKb = host.user.uploadKb - before.uploadKb - host.CountedKb();
   std::string counterError;
   if ((addedUploads != 0 || addedKb != 0) &&
       !users.AddCounters(caller.name, addedUploads, addedKb, counterError))

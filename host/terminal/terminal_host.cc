@@ -67,12 +67,25 @@ TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int 
   s.preTransfer = [](void* c) { Self(c).PreTransfer(); };
   s.postTransfer = [](void* c) { Self(c).PostTransfer(); };
   s.callerGone = [](void* c) { return Self(c).CallerGone() ? 1 : 0; };
+  s.countUpload = [](void* c, int32_t uploads, int32_t kilobytes, const char* key) {
+    return Self(c).CountUpload(uploads, kilobytes, key);
+  };
   s.user = &user;
   s.system = &system;
   s.dos = &machine_;
 }
 
 bool TerminalHost::CallerGone() { return input_.Gone(); }
+
+int TerminalHost::CountUpload(int32_t uploads, int32_t kilobytes, const char* key) {
+  if (!countUpload || key == nullptr || *key == '\0') return kCountNotKept;
+  int result = countUpload(uploads, kilobytes, key);
+  if (result == kCountedNow) {
+    countedUploads_ += uploads;
+    countedKb_ += kilobytes;
+  }
+  return result;
+}
 
 void TerminalHost::Log(const std::string& text) { WriteLogLine(logFd_, text); }
 

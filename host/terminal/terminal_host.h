@@ -3,6 +3,8 @@
 // host screens, the message bases and the hang-up.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "host/host.h"
@@ -32,6 +34,13 @@ class TerminalHost {
   TerminalInput& input() { return input_; }
   TerminalOutput& output() { return output_; }
   bool CallerGone();
+  // Counts a filed upload in the stored record at once (the user base), under
+  // the filing's key; returns kCountedNow, kCountedBefore or kCountNotKept.
+  // Unset, the module's counts are saved after the run.
+  std::function<int(int32_t uploads, int32_t kilobytes, const std::string& key)> countUpload;
+  // What countUpload added to the stored record in this run.
+  int64_t CountedUploads() const { return countedUploads_; }
+  int64_t CountedKb() const { return countedKb_; }
   // Writes a line to the host's log, with the time.
   void Log(const std::string& text);
 
@@ -49,6 +58,7 @@ class TerminalHost {
   void PreTransfer();
   void PostTransfer();
   void HangUp();
+  int CountUpload(int32_t uploads, int32_t kilobytes, const char* key);
   // Sends the waiting output; a connection that takes no more is a hang-up.
   void Flush();
   // The caller's time: the call ends at the first wait for input after
@@ -74,5 +84,7 @@ class TerminalHost {
   bool lastGetKeyEmpty_ = false;  // the module polls: the next empty poll may wait a slice
   int lastResult_ = 0;
   std::string messageText_;
+  int64_t countedUploads_ = 0;
+  int64_t countedKb_ = 0;
   HostServices services_;
 };

@@ -54,6 +54,14 @@ bool UserBase::Open(const std::string& path, std::string& error) {
              " upload_kb INTEGER NOT NULL DEFAULT 0,"
              " last_call TEXT NOT NULL DEFAULT '')",
              error) &&
+         Exec(
+             "CREATE TABLE IF NOT EXISTS counted_filings ("
+             " key TEXT PRIMARY KEY,"
+             " name TEXT NOT NULL,"
+             " uploads INTEGER NOT NULL,"
+             " upload_kb INTEGER NOT NULL,"
+             " counted_at TEXT NOT NULL)",
+             error) &&
          AddLoginColumns(error);
 }
 
@@ -193,6 +201,33 @@ bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t upl
     std::string ignored;
     Exec("ROLLBACK", ignored);
     return false;
+  }
+  return Exec("COMMIT", error);
+}
+
+bool UserBase::CountFiling(const std::string& name, const std::string& key, int64_t uploads,
+                           int64_t uploadKb, bool& before, std::string& error) {
+  if (!Exec("BEGIN IMMEDIATE", error)) return false;
+  Statement note(db_,
+                 "INSERT INTO counted_filings (key, name, uploads, upload_kb, counted_at)"
+                 " VALUES (?1, ?2, ?3, ?4, datetime('now')) ON CONFLICT(key) DO NOTHING");
+  Statement update(db_,
+                   "UPDATE users SET uploads = uploads + ?2, upload_kb = upload_kb + ?3"
+                   " WHERE name = ?1");
+  if (!note || !update) return Failed("cannot count for " + name + ": ", error);
+  sqlite3_bind_text(note.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(note.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(note.get(), 3, uploads);
+  sqlite3_bind_int64(note.get(), 4, uploadKb);
+  if (sqlite3_step(note.get()) != SQLITE_DONE)
+    return Failed("cannot count for " + name + ": ", error);
+  before = sqlite3_changes(db_) == 0;
+  if (!before) {
+    sqlite3_bind_text(update.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(update.get(), 2, uploads);
+    sqlite3_bind_int64(update.get(), 3, uploadKb);
+    if (sqlite3_step(update.get()) != SQLITE_DONE || sqlite3_changes(db_) != 1)
+      return Failed("cannot update " + name + ": ", error);
   }
   return Exec("COMMIT", error);
 }

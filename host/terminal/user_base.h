@@ -1,7 +1,9 @@
 // The callers' upload counters, kept in an SQLite database that the nodes of
 // one BBS share: each update is one short transaction with a busy timeout, and
 // adds the run's increase to what is stored, so that runs on other nodes in
-// between are not lost. For callers who log in on a bare port it also keeps
+// between are not lost. A filed upload is counted at once under its filing's
+// key, which the same transaction stores, so that a count repeated after a
+// crash adds nothing. For callers who log in on a bare port it also keeps
 // the password hash, the security level and the minutes per call; a base of
 // an older bbshost gets those columns when it is opened, its rows kept.
 #pragma once
@@ -43,6 +45,10 @@ class UserBase {
              std::string& error);
   // Adds the increases of one run to the stored counters.
   bool AddCounters(const std::string& name, int64_t uploads, int64_t uploadKb, std::string& error);
+  // Adds one filing's increases, once: the key is stored in the same
+  // transaction, and a key stored before adds nothing (`before` true).
+  bool CountFiling(const std::string& name, const std::string& key, int64_t uploads,
+                   int64_t uploadKb, bool& before, std::string& error);
   // The caller's login record; `found` false when the name is not in the base.
   bool FindLogin(const std::string& name, LoginRecord& out, bool& found, std::string& error);
   // Adds a caller with zero counters; fails when the name is taken.

@@ -89,6 +89,44 @@ TEST_F(UserBaseTest, NodesWritingAtOnceLoseNothing) {
   EXPECT_EQ(u.uploadKb, kNodes * kRuns * 7);
 }
 
+// A filing counted again (a recovery after a crash between the count and its
+// mark) adds nothing; another filing adds its own; the key outlives the
+// connection that stored it.
+TEST_F(UserBaseTest, FilingIsCountedOnceUnderItsKey) {
+  std::string error;
+  struct Count {
+    const char* key;
+    int64_t kilobytes;
+    bool before;  // counted already
+  } counts[] = {
+      {"node 1 filing 00ab as A.ZIP", 40, false},
+      {"node 1 filing 00ab as A.ZIP", 40, true},
+      {"node 2 filing 00ab as A.ZIP", 5, false},
+      {"node 1 filing 00cd as B.ZIP", 3, false},
+  };
+  for (const Count& c : counts) {
+    SCOPED_TRACE(c.key);
+    UserBase base;
+    ASSERT_TRUE(base.Open(path_, error)) << error;
+    UserCounters u;
+    ASSERT_TRUE(base.Fetch("Joe", "", u, error)) << error;
+    bool before = !c.before;
+    ASSERT_TRUE(base.CountFiling("Joe", c.key, 1, c.kilobytes, before, error)) << error;
+    EXPECT_EQ(before, c.before);
+  }
+  UserBase base;
+  ASSERT_TRUE(base.Open(path_, error));
+  UserCounters u;
+  ASSERT_TRUE(base.Fetch("Joe", "", u, error));
+  EXPECT_EQ(u.uploads, 3);
+  EXPECT_EQ(u.uploadKb, 48);
+  // A caller the base does not know is not counted, and his key not kept.
+  bool before = false;
+  EXPECT_FALSE(base.CountFiling("Nobody", "node 1 filing 00ef as C.ZIP", 1, 1, before, error));
+  EXPECT_TRUE(base.CountFiling("Joe", "node 1 filing 00ef as C.ZIP", 1, 1, before, error));
+  EXPECT_FALSE(before);
+}
+
 TEST_F(UserBaseTest, BaseWithoutLoginColumnsKeepsItsCountersAndTakesLogins) {
   {
     sqlite3* db = nullptr;
