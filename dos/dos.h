@@ -185,8 +185,10 @@ class File {
   bool Seek(int64_t offset);
   // The size in bytes on the disk.
   int64_t Size() const;
-  // Exclusive advisory lock of the whole file, waiting; released on close or
-  // when the process dies.
+  // Exclusive advisory lock of the whole file, waiting: an open file
+  // description byte-range lock of every byte, which NFS and SMB mounts
+  // honour across machines (and which a flock over NFS becomes). Released on
+  // close or when the process dies.
   bool Lock();
   // Exclusive lock without waiting; false when another process holds it.
   bool TryLock();

@@ -1,7 +1,6 @@
 // Files opened through the DOS layer, in text or binary mode. Only regular
 // files are ever opened: never a link, a device, a FIFO or a socket.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,15 +200,23 @@ int64_t File::Size() const {
   return st.st_size;
 }
 
-bool File::Lock() {
-  if (fd_ < 0) return false;
-  while (flock(fd_, LOCK_EX) != 0) {
+namespace {
+// An open file description lock of the whole file: what NFS makes of a
+// flock, and what NFSv4 and SMB clients carry to the server.
+bool LockWholeFile(int fd, int command) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (fcntl(fd, command, &lock) != 0) {
     if (errno != EINTR) return false;
   }
   return true;
 }
+}  // namespace
 
-bool File::TryLock() { return fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+bool File::Lock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLKW); }
+
+bool File::TryLock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLK); }
 
 bool File::TryLockRange(int64_t start, int64_t length) {
   if (fd_ < 0) return false;
