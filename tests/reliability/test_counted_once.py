@@ -8,7 +8,7 @@ import signal
 import sqlite3
 import time
 
-from upsieve_bbs import ANSWERS, local, make_zip, noise
+from upsieve_bbs import ANSWERS, DESCRIPTION, local, make_zip, noise
 
 CALLER = "Cora Counted"
 TRIALS = 16
@@ -60,9 +60,12 @@ def run_killed_after(bbs, delay):
 
 
 def call_again(bbs):
-    """The caller's next call: T checks what the killed run received."""
+    """The caller's next call: the upload the killed run was filing is
+    finished first (he may be asked for its description again), then T
+    checks what the killed run received."""
     child = local(bbs, name=CALLER, node=1, timeout=120, keep_screen=False)
-    child.expect(RECOVERY)
+    while child.child.expect_exact([RECOVERY, DESCRIPTION[0]]) == 1:
+        child.send(DESCRIPTION[1])
     child.answer("Your Choice : ", "T")
     assert child.play([ANSWERS[0], ANSWERS[5]]) == 0
 
