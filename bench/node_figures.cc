@@ -105,32 +105,29 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
     table.Add({"nodes at once", clamd.Error(), "", false});
     return;
   }
-  double alone = -1, most = -1, aloneCores = 0, mostCores = 0;
-  for (int nodes = 1; nodes <= kMostNodes; nodes *= 2) {
-    std::string name = std::to_string(nodes) + " nodes at once, 25 uploads each: per upload";
-    // The best of a few rounds: on a busy machine a round also waits for the
-    // CPU. Each round must file every upload once.
-    NodesRun best;
-    for (int round = 0; round < kRounds; ++round) {
+  // The best of a few rounds of every node count: on a busy machine a round
+  // also waits for the CPU, and rounds that take the counts in turn meet the
+  // machine's load alike. Each round must file every upload once.
+  std::map<int, NodesRun> best;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int nodes = 1; nodes <= kMostNodes; nodes *= 2) {
       NodesRun run = RunNodes(workDir + "/nodes" + std::to_string(nodes), nodes, clamd);
       if (!run.fault.empty()) {
-        table.Add({name, run.fault, "", false});
+        table.Add({std::to_string(nodes) + " nodes at once", run.fault, "", false});
         return;
       }
-      if (round == 0 || run.secondsPerUpload < best.secondsPerUpload) best = run;
+      if (round == 0 || run.secondsPerUpload < best[nodes].secondsPerUpload) best[nodes] = run;
     }
-    table.AddInfo(name, Fixed(best.secondsPerUpload * 1000, 1) + " ms");
-    if (nodes == 1) {
-      alone = best.secondsPerUpload;
-      aloneCores = best.coresBusy;
-    }
-    most = best.secondsPerUpload;
-    mostCores = best.coresBusy;
   }
+  for (const auto& [nodes, run] : best)
+    table.AddInfo(std::to_string(nodes) + " nodes at once, 25 uploads each: per upload",
+                  Fixed(run.secondsPerUpload * 1000, 1) + " ms");
+  const NodesRun &alone = best[1], &most = best[kMostNodes];
   // How much of the machine the check had: 16 nodes that get fewer cores
   // than they keep busy wait for the CPU, not for each other.
   table.AddInfo("1 node / 16 nodes: cores busy with the check (of " +
                     std::to_string(std::thread::hardware_concurrency()) + ")",
-                Fixed(aloneCores, 1) + " / " + Fixed(mostCores, 1));
-  table.AddAtMost("16 nodes / 1 node: time per upload", most / alone, kMaxSlowdown, "", 2);
+                Fixed(alone.coresBusy, 1) + " / " + Fixed(most.coresBusy, 1));
+  table.AddAtMost("16 nodes / 1 node: time per upload",
+                  most.secondsPerUpload / alone.secondsPerUpload, kMaxSlowdown, "", 2);
 }
