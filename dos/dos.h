@@ -146,9 +146,13 @@ class Search {
   bool First(const std::string& pattern, uint8_t attrib, FindData& out);
   // Function 4Fh.
   bool Next(FindData& out);
+  // The host's name of the entry the last First or Next gave ("." and ".."
+  // for themselves), so that its host path needs no second walk.
+  const std::string& HostName() const;
 
  private:
   std::vector<FindData> entries_;
+  std::vector<std::string> hostNames_;
   size_t next_ = 0;
 };
 

@@ -34,6 +34,7 @@ Search::~Search() = default;
 
 bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   entries_.clear();
+  hostNames_.clear();
   next_ = 0;
   const Machine::State& state = *Current().state_;
   DosPath path;
@@ -55,9 +56,11 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
     Fd parentDir = OpenDosDir(drive, dirPath.Parent());
     if (fstat(dir.get(), &self) == 0 && MatchPattern(".", last)) {
       entries_.push_back(MakeFindData(".", kAttrDirectory, self));
+      hostNames_.push_back(".");
     }
     if (parentDir.ok() && fstat(parentDir.get(), &parent) == 0 && MatchPattern("..", last)) {
       entries_.push_back(MakeFindData("..", kAttrDirectory, parent));
+      hostNames_.push_back("..");
     }
   }
 
@@ -72,6 +75,7 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
     uint8_t entryAttrib = AttributesOf(dir.get(), entry.hostName, st);
     if (!PassesMask(entryAttrib, attrib)) continue;
     entries_.push_back(MakeFindData(entry.dosName, entryAttrib, st));
+    hostNames_.push_back(entry.hostName);
   }
   return Next(out);
 }
@@ -80,6 +84,11 @@ bool Search::Next(FindData& out) {
   if (next_ >= entries_.size()) return false;
   out = entries_[next_++];
   return true;
+}
+
+const std::string& Search::HostName() const {
+  static const std::string kNone;
+  return next_ > 0 && next_ <= hostNames_.size() ? hostNames_[next_ - 1] : kNone;
 }
 
 }  // namespace dos

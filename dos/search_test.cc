@@ -135,6 +135,13 @@ TEST_F(SearchTest, LongAndClashingNamesAreFoundUnderTheirAliases) {
   EXPECT_EQ(Find("C:\\LONG\\*.*", 0), (Names{"AVERYL~1.TEX", "README.TXT", "README~1.TXT"}));
   // The aliases stay the same from one listing to the next.
   EXPECT_EQ(Find("C:\\LONG\\*.*", 0), (Names{"AVERYL~1.TEX", "README.TXT", "README~1.TXT"}));
+  // Each match of a search names the host entry behind it.
+  Search search;
+  FindData found;
+  Names hostNames;
+  for (bool more = search.First("C:\\LONG\\*.*", 0, found); more; more = search.Next(found))
+    hostNames.push_back(search.HostName());
+  EXPECT_EQ(hostNames, (Names{"A Very Long Name.text", "README.TXT", "readme.txt"}));
   // Every operation finds the entry behind an alias.
   EXPECT_EQ(machine_.HostPath("C:\\LONG\\README~1.TXT"), C("LONG/readme.txt"));
   // A DOS name means the entry seen under it, whatever the case given.

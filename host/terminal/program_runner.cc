@@ -102,10 +102,14 @@ void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<s
     dos::Search search;
     dos::FindData found;
     bool any = false;
+    // The directory is walked once; each match is its host name in it.
+    std::string hostDir = dir.empty() ? std::string() : machine.HostPath(dir);
+    if (!hostDir.empty() && hostDir.back() != '/') hostDir += '/';
     for (bool more = search.First(word, dos::kAttrDirectory, found); more;
          more = search.Next(found)) {
       if (std::strcmp(found.name, ".") == 0 || std::strcmp(found.name, "..") == 0) continue;
-      std::string host = machine.HostPath(dir + found.name);
+      std::string host =
+          hostDir.empty() ? machine.HostPath(dir + found.name) : hostDir + search.HostName();
       if (host.empty()) continue;
       out.push_back(host);
       any = true;

@@ -136,20 +136,17 @@ TEST_F(ProgramRunnerTest, WildcardsExpandInDosOrderOrPassThrough) {
   WriteAll(C("UPTEST.1/B.TXT"), "b");
   WriteAll(C("UPTEST.1/A.TXT"), "a");
   WriteAll(C("UPTEST.1/C.DAT"), "c");
+  // Seen under an alias that sorts second; the program gets its host name.
+  WriteAll(C("UPTEST.1/a long name.txt"), "l");
   ASSERT_EQ(machine_.ChangeDir("C:\\UPTEST.1"), 0);
-  std::vector<std::string> order;
-  dos::SetCurrent(&machine_);
-  dos::Search search;
-  dos::FindData found;
-  for (bool more = search.First("C:\\UPTEST.1\\*.*", 0, found); more; more = search.Next(found))
-    order.push_back(C(std::string("UPTEST.1/") + found.name));
-  ASSERT_EQ(order.size(), 3u);
+  const std::vector<std::string> order = {C("UPTEST.1/A.TXT"), C("UPTEST.1/a long name.txt"),
+                                          C("UPTEST.1/B.TXT"), C("UPTEST.1/C.DAT")};
 
   for (const char* line : {"PKZIP C:\\UPTEST.1\\*.*", "PKZIP ????????.???"}) {
     SCOPED_TRACE(line);
     ASSERT_EQ(RunProgramLine(line, machine_, programs_, {}), 0);
     std::vector<std::string> args = Args();
-    args.resize(3);
+    args.resize(order.size());
     EXPECT_EQ(args, order);
   }
   ASSERT_EQ(RunProgramLine("PKZIP C:\\UPTEST.1\\*.ARJ", machine_, programs_, {}), 0);
