@@ -1,5 +1,6 @@
 // The filing record; see filing_record.h. One "key value" line per field, a
-// closing "end" line so that a torn record is known as such.
+// closing "end" line so that a torn record is known as such. The first write
+// of a run replaces the file; each later one appends the whole record again.
 #include "check/filing_record.h"
 
 #include <cstdio>
@@ -131,7 +132,22 @@ std::string FilingRecordPath() {
   return JoinPath(runState.hostDir.value_or(""), "SIV_PROG." + NodeText());
 }
 
-bool WriteFilingRecord(const FilingRecord& record) {
+namespace {
+
+// A later write of the run that wrote the record whole: the record again,
+// appended behind the copies before it and flushed. A failed append may
+// leave a torn copy at the end, so the next write makes the file anew.
+bool AppendFilingRecord(FilingRecord& record) {
+  dos::File file;
+  record.appendable = file.Open(FilingRecordPath(), dos::File::kAppend, false) &&
+                      file.Write(Serialize(record)) && file.Sync();
+  return record.appendable;
+}
+
+}  // namespace
+
+bool WriteFilingRecord(FilingRecord& record) {
+  if (record.appendable) return AppendFilingRecord(record);
   {
     dos::File file;
     if (!file.Open(TempPath(), dos::File::kWrite, false)) return false;
@@ -142,7 +158,9 @@ bool WriteFilingRecord(const FilingRecord& record) {
     }
   }
   // The rename flushes the directory, so the record is on the disk when it returns.
-  return dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath()) == dos::kErrNone;
+  record.appendable =
+      dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath()) == dos::kErrNone;
+  return record.appendable;
 }
 
 namespace {
@@ -168,19 +186,27 @@ bool ReadFilingRecord(FilingRecord& record) {
   record = FilingRecord{};
   dos::File file;
   if (!file.Open(FilingRecordPath(), dos::File::kRead, false)) return false;
+  // The last whole copy holds; one cut short behind it is not taken.
+  bool whole = false;
+  FilingRecord copy;
   std::string line;
   while (file.ReadLine(line, 1024)) {
-    if (line.empty() || line.back() != '\n') return false;
+    if (line.empty() || line.back() != '\n') break;
     line.pop_back();
-    if (line == "end") return !record.receivedName.empty() && !record.filedName.empty();
-    size_t blank = line.find(' ');
-    if (blank == std::string::npos) {
-      if (!Parse(line, "", record)) return false;
+    if (line == "end") {
+      if (copy.receivedName.empty() || copy.filedName.empty()) break;
+      record = copy;
+      whole = true;
+      copy = FilingRecord{};
       continue;
     }
-    if (!Parse(line.substr(0, blank), line.substr(blank + 1), record)) return false;
+    size_t blank = line.find(' ');
+    bool parsed = blank == std::string::npos
+                      ? Parse(line, "", copy)
+                      : Parse(line.substr(0, blank), line.substr(blank + 1), copy);
+    if (!parsed) break;
   }
-  return false;
+  return whole;
 }
 
 void RemoveFilingRecord() { DeleteFile(FilingRecordPath()); }

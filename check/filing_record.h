@@ -1,10 +1,10 @@
 // The node's filing record SIV_PROG.<node> in the host directory, beside the
 // busy marker: which received file is being filed under which name, and which
-// of its filing steps are done. It is written before the first step and after
-// each step that leaves no trace of its own on the disk (write, flush to disk,
-// rename over the old record, flush of the directory), so that after a crash
-// the next run finishes exactly the steps that are missing; it is removed when
-// the upload is done.
+// of its filing steps are done. It is written before the first step (write,
+// flush to disk, rename over the old record, flush of the directory) and after
+// each step that leaves no trace of its own on the disk (the whole record
+// appended and flushed), so that after a crash the next run finishes exactly
+// the steps that are missing; it is removed when the upload is done.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +42,7 @@ struct FilingRecord {
   std::vector<std::string> description;
   std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
   bool recovered = false;                         // finished by a later run (not stored)
+  bool appendable = false;  // the file holds only whole copies this run wrote (not stored)
 
   bool Done(FilingStep step) const { return (steps & step) != 0; }
 };
@@ -53,7 +54,7 @@ std::string FilingKey(const FilingRecord& record);
 
 std::string FilingRecordPath();
 // Writes the record durably; false when it cannot be written.
-bool WriteFilingRecord(const FilingRecord& record);
+bool WriteFilingRecord(FilingRecord& record);
 // Marks a step done; writes the record again when the step is one the disk
 // does not show (the description, the counters).
 void MarkStepDone(FilingRecord& record, FilingStep step);

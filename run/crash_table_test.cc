@@ -308,6 +308,37 @@ TEST_F(CrashTable, KillInsideTheTransferIsRecoveredByCheckingWhatWasReceived) {
   }
 }
 
+// The power goes while a later copy of the record is appended: the copy is
+// cut short. The whole copy before it holds, and the next call files the
+// upload once.
+TEST_F(CrashTable, ARecordCutShortKeepsItsWholeCopyBefore) {
+  Fresh();
+  uploads = {"PLAIN.ZIP"};
+  ASSERT_TRUE(RunKilledAt(kStepDescribed, 1, "Typed"));
+  std::string record = Read(kRecord);
+  ASSERT_EQ(Count(record, "\nend\n"), 2);
+  {
+    std::ofstream torn(Host(kRecord), std::ios::binary | std::ios::app);
+    torn << record.substr(0, record.size() / 4);
+  }
+
+  s.host.ClearScript();
+  s.host.AddKeys("T");
+  s.host.AddLine("Typed again");
+  s.host.AddLine("");
+  s.host.AddKeys("        ");
+  s.Run();
+  std::string list = Read("C:\\FILES\\FILES.BBS");
+  EXPECT_EQ(Entries(list, "PLAIN.ZIP"), 1);
+  // The description of the whole copy, not asked again.
+  EXPECT_NE(list.find("The archive PLAIN.ZIP"), std::string::npos);
+  EXPECT_EQ(list.find("Typed again"), std::string::npos);
+  EXPECT_EQ(Count(Read(kIndex), "PLAIN.ZIP"), 1);
+  EXPECT_EQ(Count(Read("C:\\PB\\UPLOAD.LOG"), "Upload of PLAIN.ZIP "), 1);
+  EXPECT_FALSE(Exists("C:\\UP.1\\PLAIN.ZIP"));
+  EXPECT_FALSE(Exists(kRecord));
+}
+
 // A caller who hangs up while he types the description: the archive stays in
 // MOVEDIR unlisted for a moment only; his next call asks him again and files
 // it once.
