@@ -12,9 +12,11 @@
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "bench/index_files.h"
 #include "bench/stopwatch.h"
+#include "bench/typical_uploads.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,8 @@ std::string LayOutBbs(const std::string& rootText, const BbsLayout& layout) {
     return "cannot write the index";
   WriteText(root / "bbshost.toml", Settings(root, layout));
   std::string error = MakeSample(root / "make");
+  std::vector<fs::path> samples = {root / "make/SAMPLE.ZIP"};
+  if (error.empty() && layout.typicalUploads) error = MakeTypicalUploads(root / "make", samples);
   if (!error.empty()) return error;
   std::string marker(40, '\0');
   marker.replace(0, sizeof kCaller - 1, kCaller);
@@ -96,7 +100,7 @@ std::string LayOutBbs(const std::string& rootText, const BbsLayout& layout) {
     for (int i = 1; i <= layout.uploadsPerNode; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "UP%02d%04d.ZIP", node % 100, i % 10000);
-      fs::copy_file(root / "make/SAMPLE.ZIP", c / ("UPLOAD." + n) / name);
+      fs::copy_file(samples[(i - 1) % samples.size()], c / ("UPLOAD." + n) / name);
     }
   }
   fs::remove_all(root / "make");

@@ -17,6 +17,9 @@ struct BbsLayout {
   long indexRecords = 10000;  // records of FILESIDX.PB before the run
   std::string clamdscan;      // the host command of CLAMDSCAN
   bool busyMarkers = true;    // each node's SIV_BUSY.n, so the run offers its uploads
+  // The uploads in turn of the typical ones (typical_uploads.h) instead of
+  // the one 20 KB sample.
+  bool typicalUploads = false;
 };
 
 // Lays out the BBS under `root`; an error text, empty when it is done.
