@@ -61,6 +61,31 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
   return nullptr;
 }
 
+namespace {
+
+// True when a host entry of the directory has the name without regard to case.
+bool HasNameNoCase(int dirFd, const std::string& name) {
+  int copy = dup(dirFd);
+  if (copy < 0) return true;
+  DIR* dir = fdopendir(copy);
+  if (dir == nullptr) {
+    close(copy);
+    return true;
+  }
+  rewinddir(dir);
+  bool found = false;
+  while (struct dirent* d = readdir(dir)) {
+    if (EqualNoCase(d->d_name, name)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
 bool LookupEntry(int dirFd, const std::string& part, Entry& out) {
   // A host entry named exactly as the upper-cased part is always the one seen
   // under that 8.3 name, so the listing can be spared.
@@ -70,6 +95,11 @@ bool LookupEntry(int dirFd, const std::string& part, Entry& out) {
     out = {upper, upper};
     return true;
   }
+  // Every alias holds a '~'; any other part names an entry only when a host
+  // name equals it but for case. A missing name spares the aliases of a
+  // whole directory.
+  if (part.find('~') == std::string::npos && !HasWildcards(part) && !HasNameNoCase(dirFd, part))
+    return false;
   std::vector<Entry> entries = ListDirectory(dirFd);
   const Entry* entry = FindEntry(entries, part);
   if (entry == nullptr) return false;
