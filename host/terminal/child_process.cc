@@ -378,6 +378,8 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
                     isatty(options.inputFd) && tcgetpgrp(options.inputFd) == getpgrp();
   int terminalFd = options.inputFd;
 
+  // The watched directories are measured first: that is the host's work.
+  UnpackWatch watch(program.watchedDirs, options.limits);
   // The program's own time, from its start until it has been waited for: the
   // log line of its end gives it, so a sysop sees what each program costs.
   timespec started;
@@ -385,7 +387,6 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   pid_t pid = -1;
   int childErrno = 0;
   ssize_t got = 0;
-  UnpackWatch watch(program.watchedDirs, options.limits);
   if (!foreground) {
     ChildStart start{argv.data(),
                      env.data(),
