@@ -156,7 +156,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   NoteFiled(filedName);
 
   MarkStepDone(record, kStepInMoveDir);
-  FinishFiling(record);
+  if (!FinishFiling(record)) return CheckDone;
   HostPrintf("\n\n   %s\n", MSG_WAIT);
   HostPause(runState.terminateAfterCheck ? 1000 : 100);
   return CheckDone;

@@ -60,20 +60,41 @@ std::string BuildListEntry(const std::string& filedName, const Description& desc
   return entry + UploaderLine();
 }
 
-void AppendListEntry(const std::string& filedName, const Description& description) {
+namespace {
+
+// The entry at the end of the open, locked list, flushed to the disk; a
+// failed write is cut back, so that the list stays whole.
+bool WriteEntry(dos::File& list, const std::string& entry) {
+  const int64_t before = list.Size();
+  if (before < 0) return false;
+  if (list.Write(entry) && list.Sync()) return true;
+  if (!list.Truncate(before) || !list.Sync()) {
+    DebugLogF("cannot cut the list back to %lld bytes", static_cast<long long>(before));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AppendListEntry(const std::string& filedName, const Description& description, bool* diskFull) {
   std::string path = checkConfig.moveDir + (description.isPrivate ? "FILES.PVT" : "FILES.BBS");
   std::string entry = BuildListEntry(filedName, description);
+  bool full = false;
   for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
     if (attempt > 0) HostPause(1000);
     dos::File list;
     if (!list.Open(path, dos::File::kAppend, true)) continue;
     if (!list.Lock()) continue;
-    if (list.Write(entry)) return;
+    // An entry flushed to the disk is there, whatever the close reports.
+    if (WriteEntry(list, entry)) return true;
+    full = list.DiskFull();
     break;
   }
   std::string shown = entry;
   for (char& c : shown) {
     if (c == '\n') c = '|';
   }
-  DebugLogF("cannot write to %s : %s", path.c_str(), shown.c_str());
+  DebugLogF("cannot write to %s%s : %s", path.c_str(), full ? " (disk full)" : "", shown.c_str());
+  if (diskFull != nullptr) *diskFull = full;
+  return false;
 }

@@ -7,5 +7,8 @@
 
 // The entry's text, with LF line ends (the list is written in text mode).
 std::string BuildListEntry(const std::string& filedName, const Description& description);
-// Appends the entry to MOVEDIR + FILES.BBS or FILES.PVT.
-void AppendListEntry(const std::string& filedName, const Description& description);
+// Appends the entry to MOVEDIR + FILES.BBS or FILES.PVT and flushes it to the
+// disk. False when it cannot be written whole: the list is then cut back to
+// what it held before, and `diskFull` tells whether the disk was full.
+bool AppendListEntry(const std::string& filedName, const Description& description,
+                     bool* diskFull = nullptr);

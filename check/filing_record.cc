@@ -176,8 +176,11 @@ constexpr uint32_t kStepsKeptInRecord = kStepDescribed | kStepCounted;
 void MarkStepDone(FilingRecord& record, FilingStep step) {
   FaultPoint(kStepNotMarked | step);
   record.steps |= step;
-  if ((step & kStepsKeptInRecord) != 0 && !WriteFilingRecord(record)) {
-    DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+  if ((step & kStepsKeptInRecord) != 0) {
+    record.stored = WriteFilingRecord(record);
+    if (!record.stored) {
+      DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+    }
   }
   FaultPoint(step);
 }
@@ -196,6 +199,7 @@ bool ReadFilingRecord(FilingRecord& record) {
     if (line == "end") {
       if (copy.receivedName.empty() || copy.filedName.empty()) break;
       record = copy;
+      record.stored = true;
       whole = true;
       copy = FilingRecord{};
       continue;

@@ -43,6 +43,7 @@ struct FilingRecord {
   std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
   bool recovered = false;                         // finished by a later run (not stored)
   bool appendable = false;  // the file holds only whole copies this run wrote (not stored)
+  bool stored = false;      // the last write of the record reached the disk (not stored)
 
   bool Done(FilingStep step) const { return (steps & step) != 0; }
 };

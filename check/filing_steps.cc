@@ -7,6 +7,7 @@
 #include "check/descriptions.h"
 #include "check/fault_point.h"
 #include "check/file_list.h"
+#include "check/filing_failure.h"
 #include "check/repack.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
@@ -123,7 +124,7 @@ bool LoggedMeanwhile(const FilingRecord& record) {
 
 void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
   field = SizeOf(path);
-  WriteFilingRecord(record);
+  record.stored = WriteFilingRecord(record);
 }
 
 }  // namespace
@@ -140,21 +141,25 @@ FilingRecord BeginFiling() {
   record.unchecked = currentCheck.unchecked;
   record.fingerprint = currentCheck.fingerprint;
   record.targetWasFree = !DosFileExists(checkConfig.moveDir + record.filedName);
-  if (!WriteFilingRecord(record)) {
+  record.stored = WriteFilingRecord(record);
+  if (!record.stored) {
     DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
   }
   FaultPoint(0);
   return record;
 }
 
-void FinishFiling(FilingRecord& record) {
+bool FinishFiling(FilingRecord& record) {
   if (!record.Done(kStepDescribed)) Describe(record);
   if (!record.Done(kStepListed)) {
     if (record.recovered && record.listSize >= 0 && ListedMeanwhile(record)) {
       DebugLogF("%s was listed before the stop", record.filedName.c_str());
     } else {
       if (record.listSize < 0) NoteSize(record, record.listSize, ListPath(record));
-      AppendListEntry(record.filedName, RecordedDescription(record));
+      if (!AppendListEntry(record.filedName, RecordedDescription(record))) {
+        PutAsideUnlisted(record);
+        return false;
+      }
     }
     MarkStepDone(record, kStepListed);
   }
@@ -169,9 +174,11 @@ void FinishFiling(FilingRecord& record) {
   if (!record.Done(kStepIndexed)) {
     // The duplicate test found no record of the name before, so one there is ours.
     bool indexed = record.recovered && IsInFileIndex(record.filedName);
-    if (checkConfig.ulArea != 0 && !indexed) {
-      AddToFileIndex(record.filedName, checkConfig.ulArea,
-                     record.fingerprint ? &*record.fingerprint : nullptr);
+    if (checkConfig.ulArea != 0 && !indexed &&
+        AddToFileIndex(record.filedName, checkConfig.ulArea,
+                       record.fingerprint ? &*record.fingerprint : nullptr) ==
+            IndexUpdate::kNotWritten) {
+      KeepForRecovery(record, "not added to the index");
     }
     MarkStepDone(record, kStepIndexed);
   }
@@ -190,7 +197,9 @@ void FinishFiling(FilingRecord& record) {
       DebugLogF("%s was logged before the stop", record.filedName.c_str());
     } else {
       if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
-      LogAndNotifyUpload(record.filedName);
+      if (LogAndNotifyUpload(record.filedName) == kUploadLogNotWritten) {
+        KeepForRecovery(record, "not logged in UPLOAD.LOG");
+      }
     }
     MarkStepDone(record, kStepLogged);
   }
@@ -198,6 +207,7 @@ void FinishFiling(FilingRecord& record) {
   // leaves nothing to check again.
   DeleteFile(checkConfig.ulDir + record.receivedName);
   RemoveFilingRecord();
+  return true;
 }
 
 void FinishRecordedFiling() {
@@ -227,6 +237,9 @@ void FinishRecordedFiling() {
     }
     MarkStepDone(record, kStepInMoveDir);
   }
-  FinishFiling(record);
+  if (!FinishFiling(record)) {
+    rejectReason = RejectNone;
+    return;
+  }
   DebugLogF("filing of %s as %s finished", record.receivedName.c_str(), record.filedName.c_str());
 }

@@ -39,7 +39,13 @@ int CopyIncludeFile() {
   for (;;) {
     long count = source.Read(block, sizeof block);
     if (count <= 0) break;
-    copy.Write(block, static_cast<size_t>(count));
+    // A cut copy must not go into the archive as if it were the file.
+    if (!copy.Write(block, static_cast<size_t>(count))) {
+      copy.Close();
+      DeleteFile(target);
+      DebugLogF("include file not copied to %s", target.c_str());
+      return 2;
+    }
   }
   return 0;
 }
@@ -60,6 +66,14 @@ void HandleRepackFailed() {
 }
 
 namespace {
+
+// A packer that fails on a full MOVEDIR (or at the file size limit) says
+// only that it failed: a drive with less room than the upload took is named.
+std::string FullDiskNote() {
+  int64_t free = dos::Current().FreeSpace(checkConfig.moveDir + "FILES.BBS");
+  if (free < 0 || free >= static_cast<int64_t>(currentCheck.size)) return {};
+  return " (disk full: " + std::to_string(free) + " bytes free in " + checkConfig.moveDir + ")";
+}
 
 void RepackFailed(const std::string& why) {
   DebugLogF("repack of %s failed: %s", currentCheck.receivedName.c_str(), why.c_str());
@@ -101,7 +115,7 @@ Repack RepackUpload() {
   std::string archive = checkConfig.moveDir + FiledName();
   if (code != 0) {
     DeleteFile(packed);
-    RepackFailed("exit code " + std::to_string(code));
+    RepackFailed("exit code " + std::to_string(code) + FullDiskNote());
     return Repack::kFailed;
   }
   if (!DosFileExists(packed)) {

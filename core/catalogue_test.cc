@@ -80,6 +80,7 @@ const Entry kEntries[] = {
     {"MSG_PRESS", MSG_PRESS, 5, 7},
     {"MSG_TO_TERMINATE_OR", MSG_TO_TERMINATE_OR, 20, 18},
     {"MSG_TERMINATING_CALL", MSG_TERMINATING_CALL, 16, 21},
+    {"MSG_DISK_FULL", MSG_DISK_FULL, 65, 76},
 };
 
 TEST(Catalogue, EveryTextHasTheLengthOfItsEdition) {

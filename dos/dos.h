@@ -107,6 +107,10 @@ class Machine {
   // Function 43h.
   int GetAttributes(const std::string& path, uint8_t& attrib) const;
   int SetAttributes(const std::string& path, uint8_t attrib);
+  // Function 36h: the bytes that may still be written on the drive where
+  // `path` lies (its directory must exist), and no more than the process's
+  // file size limit; -1 when that is not known.
+  int64_t FreeSpace(const std::string& path) const;
 
   // The full DOS path ("C:\BBS\UPLOAD\TEST.ZIP") of a path given relative to the
   // current drive and directory; empty when its drive is not mapped.
@@ -176,14 +180,17 @@ class File {
 
   bool Open(const std::string& path, Mode mode, bool text);
   bool IsOpen() const { return fd_ >= 0; }
-  void Close();
+  // False when the system reports an error at the close (data that did not
+  // reach the disk).
+  bool Close();
 
   // fgets: reads up to `limit - 1` characters or up to and including a line
   // feed; false at the end of the file with nothing read.
   bool ReadLine(std::string& line, size_t limit);
   // Reads up to `size` bytes; the count read, 0 at the end, -1 on error.
   long Read(void* buffer, size_t size);
-  // Writes all bytes (text mode converts line feeds); false on error.
+  // Writes all bytes (text mode converts line feeds); false on error, when
+  // some of them may be written.
   bool Write(const void* data, size_t size);
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   bool Seek(int64_t offset);
@@ -203,6 +210,11 @@ class File {
   bool TryLockRange(int64_t start, int64_t length);
   // Flushes the file's data to the disk.
   bool Sync();
+  // Cuts the file to `size` bytes; the next write goes to its end.
+  bool Truncate(int64_t size);
+  // The last write or flush stopped because the disk is full or the file
+  // reached the size a process may write.
+  bool DiskFull() const { return diskFull_; }
 
  private:
   bool Fill();
@@ -211,7 +223,8 @@ class File {
 
   int fd_ = -1;
   bool text_ = false;
-  bool failed_ = false;   // a read has failed
+  bool failed_ = false;  // a read has failed
+  bool diskFull_ = false;
   std::string pending_;   // bytes read ahead from the file, as they are on disk
   size_t pendingAt_ = 0;  // the first of them not yet delivered
 };

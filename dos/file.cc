@@ -16,11 +16,14 @@ namespace {
 
 constexpr size_t kChunk = 4096;
 
-bool WriteAll(int fd, const char* data, size_t size) {
+bool IsFullError(int error) { return error == ENOSPC || error == EFBIG || error == EDQUOT; }
+
+bool WriteAll(int fd, const char* data, size_t size, bool& full) {
   while (size > 0) {
     ssize_t done = write(fd, data, size);
     if (done < 0) {
       if (errno == EINTR) continue;
+      full = IsFullError(errno);
       return false;
     }
     data += done;
@@ -41,6 +44,7 @@ File& File::operator=(File&& other) noexcept {
   fd_ = other.fd_;
   text_ = other.text_;
   failed_ = other.failed_;
+  diskFull_ = other.diskFull_;
   pending_ = std::move(other.pending_);
   pendingAt_ = other.pendingAt_;
   other.fd_ = -1;
@@ -92,14 +96,20 @@ bool File::Open(const std::string& path, Mode mode, bool text) {
   fd_ = fd;
   text_ = text;
   failed_ = false;
+  diskFull_ = false;
   return true;
 }
 
-void File::Close() {
-  if (fd_ >= 0) close(fd_);
+bool File::Close() {
+  bool closed = true;
+  if (fd_ >= 0 && close(fd_) != 0 && errno != EINTR) {
+    closed = false;
+    diskFull_ = diskFull_ || IsFullError(errno);
+  }
   fd_ = -1;
   pending_.clear();
   pendingAt_ = 0;
+  return closed;
 }
 
 bool File::Fill() {
@@ -177,14 +187,15 @@ bool File::Write(const void* data, size_t size) {
   if (fd_ < 0) return false;
   DropReadAhead();
   const char* bytes = static_cast<const char*>(data);
-  if (!text_) return WriteAll(fd_, bytes, size);
+  diskFull_ = false;
+  if (!text_) return WriteAll(fd_, bytes, size, diskFull_);
   std::string converted;
   converted.reserve(size + size / 16);
   for (size_t i = 0; i < size; ++i) {
     if (bytes[i] == '\n') converted += '\r';
     converted += bytes[i];
   }
-  return WriteAll(fd_, converted.data(), converted.size());
+  return WriteAll(fd_, converted.data(), converted.size(), diskFull_);
 }
 
 bool File::Seek(int64_t offset) {
@@ -231,6 +242,19 @@ bool File::TryLockRange(int64_t start, int64_t length) {
   return true;
 }
 
-bool File::Sync() { return fd_ >= 0 && fsync(fd_) == 0; }
+bool File::Sync() {
+  if (fd_ < 0) return false;
+  if (fsync(fd_) == 0) return true;
+  diskFull_ = IsFullError(errno);
+  return false;
+}
+
+bool File::Truncate(int64_t size) {
+  if (fd_ < 0 || size < 0) return false;
+  pending_.clear();
+  pendingAt_ = 0;
+  if (ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+  return lseek(fd_, 0, SEEK_END) >= 0;
+}
 
 }  // namespace dos

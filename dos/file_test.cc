@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,6 +167,43 @@ TEST_F(Files, RangeLockKeepsOtherOpensOutOfItsRange) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(second.TryLockRange(5, 1));
+}
+
+}  // namespace
+}  // namespace dos
+
+namespace dos {
+namespace {
+
+// A write that reaches the file size limit stops part way: it is reported as
+// a failure of a full disk, and the file can be cut back to what it was.
+TEST_F(Files, WriteAtTheSizeLimitFailsAndIsCutBack) {
+  MakeFile(C("LIST.TXT"), std::string(1000, 'x'));
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      1500, 1500
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    File file;
+    bool ok = file.Open("C:\\LIST.TXT", File::kAppend, false);
+    ok = ok && !file.Write(std::string(800, 'y')) && file.DiskFull();
+    ok = ok && file.Truncate(1000) && file.Size() == 1000;
+    ok = ok && file.Write("end") && !file.DiskFull() && file.Close();
+    ok = ok && Current().FreeSpace("C:\\LIST.TXT") == 1500;
+    _exit(ok ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(Slurp(C("LIST.TXT")), std::string(1000, 'x') + "end");
+}
+
+TEST_F(Files, FreeSpaceOfAMappedDirectory) {
+  EXPECT_GT(machine_.FreeSpace("C:\\LIST.TXT"), 0);
+  EXPECT_EQ(machine_.FreeSpace("C:\\NO\\SUCH\\DIR\\FILE"), -1);
+  EXPECT_EQ(machine_.FreeSpace("Q:\\FILE"), -1);
 }
 
 }  // namespace

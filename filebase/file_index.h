@@ -15,9 +15,14 @@ bool IsInFileIndex(const std::string& name);
 // record, else at the end. The index is replaced in one step, so it is never
 // missing or half-written; updates of several nodes take turns. A content
 // fingerprint given goes into FILESIDX.SHA under the same hold, once the
-// index holds the record.
-void AddToFileIndex(const std::string& name, int16_t area,
-                    const ContentFingerprint* fingerprint = nullptr);
+// index holds the record; a fingerprint that cannot be added is logged.
+enum class IndexUpdate {
+  kAdded,
+  kSkipped,     // the index stayed in use or missing, or no copy could be made
+  kNotWritten,  // the new index could not be written (a full disk): the old one stays
+};
+IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
+                           const ContentFingerprint* fingerprint = nullptr);
 
 // FILESIDX.PB in the host's system directory.
 std::string FileIndexPath();

@@ -63,14 +63,17 @@ bool OpenIndexForUpdate(IndexHold& hold) {
   return false;
 }
 
+const char* FullNote(const dos::File& copy) { return copy.DiskFull() ? " (disk full)" : ""; }
+
 bool ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath) {
   bool synced = copy.Sync();
-  copy.Close();
+  synced = copy.Close() && synced;
   hold.index.Close();
   int error =
       synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath()) : dos::kErrAccessDenied;
   if (error != dos::kErrNone) {
-    DebugLogF("index not replaced by %s, error code = %d", copyPath.c_str(), error);
+    DebugLogF("index not replaced by %s%s, error code = %d", copyPath.c_str(), FullNote(copy),
+              error);
     DeleteFile(copyPath);
     return false;
   }
@@ -87,27 +90,29 @@ void AddFingerprintRecord(const std::string& name, int16_t area,
 
 }  // namespace
 
-void AddToFileIndex(const std::string& name, int16_t area, const ContentFingerprint* fingerprint) {
+IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
+                           const ContentFingerprint* fingerprint) {
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
   IndexHold hold;
   if (!OpenIndexForUpdate(hold)) {
     DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
-    return;
+    return IndexUpdate::kSkipped;
   }
   dos::File copy;
   if (!copy.Open(copyPath, dos::File::kWrite, false)) {
     DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
-    return;
+    return IndexUpdate::kSkipped;
   }
   if (!CopyIndexInserting(hold.index, copy, FileIndexRecord::Make(name, area))) {
     copy.Close();
     DeleteFile(copyPath);
-    DebugLogF("cannot copy the index into %s, %s not added", copyPath.c_str(), name.c_str());
-    return;
+    DebugLogF("cannot copy the index into %s%s, %s not added", copyPath.c_str(), FullNote(copy),
+              name.c_str());
+    return IndexUpdate::kNotWritten;
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
-  if (ReplaceIndex(hold, copy, copyPath) && fingerprint) {
-    AddFingerprintRecord(name, area, *fingerprint);
-  }
+  if (!ReplaceIndex(hold, copy, copyPath)) return IndexUpdate::kNotWritten;
+  if (fingerprint) AddFingerprintRecord(name, area, *fingerprint);
+  return IndexUpdate::kAdded;
 }

@@ -28,6 +28,19 @@ bool OpenUploadLog(dos::File& log) {
   return false;
 }
 
+// The line at the end of the log under its lock, so that a line cut back
+// after a failed write takes no other node's line with it.
+bool AppendLine(dos::File& log, const std::string& line) {
+  if (!log.Lock()) return log.Write(line);
+  const int64_t before = log.Size();
+  if (log.Write(line) && log.Sync()) return true;
+  if (before >= 0) {
+    log.Truncate(before);
+    log.Sync();
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetUploadClock(UploadClock clock) { gClock = clock ? clock : LocalTimeNow; }
@@ -36,14 +49,19 @@ std::string UploadMoment(const std::tm& time) { return LogMoment(time); }
 
 int LogAndNotifyUpload(const std::string& filedName) {
   dos::File log;
-  if (!OpenUploadLog(log)) return 1;
+  if (!OpenUploadLog(log)) return kUploadLogNotOpened;
   const std::string moment = UploadMoment(gClock());
   const UserRecord& user = HostUser();
   const std::string caller(user.name, strnlen(user.name, sizeof user.name));
-  log.Write(
-      FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), caller.c_str()));
+  std::string line =
+      FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), caller.c_str());
+  if (!AppendLine(log, line)) {
+    DebugLogF("cannot write to UPLOAD.LOG%s : %s", log.DiskFull() ? " (disk full)" : "",
+              filedName.c_str());
+    return kUploadLogNotWritten;
+  }
   log.Close();
   if (checkConfig.sysopArea != 0) PostSysopNotice(moment, filedName);
   if (checkConfig.userArea != 0) PostCallerThanks(filedName);
-  return 0;
+  return kUploadLogged;
 }

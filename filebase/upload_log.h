@@ -5,9 +5,13 @@
 #include <ctime>
 #include <string>
 
-// Appends the log line for the accepted file and posts the messages that
-// SYSOPAREA and USERAREA ask for. 0 done, 1 when UPLOAD.LOG could not be
-// opened (then nothing is written or posted).
+enum : int {
+  kUploadLogged = 0,
+  kUploadLogNotOpened = 1,   // UPLOAD.LOG could not be opened: nothing written or posted
+  kUploadLogNotWritten = 2,  // the line could not be written: cut back, nothing posted
+};
+// Appends the log line for the accepted file, flushed to the disk, and posts
+// the messages that SYSOPAREA and USERAREA ask for.
 int LogAndNotifyUpload(const std::string& filedName);
 
 // The local calendar time of the log line and the sysop message. Tests set

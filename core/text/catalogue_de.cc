@@ -66,5 +66,8 @@ const char* const MSG_TERMINATING_CALL = "Beende die Verbindung";
 const char* const MSG_NODE_BUSY =
     "Auf diesem Node laeuft schon ein Upload Check, bitte spaeter nochmal.";
 
+const char* const MSG_DISK_FULL =
+    "Die Platte der BBS ist voll, Dein Upload kann jetzt nicht abgelegt werden !!";
+
 const char* const MSG_MONTHS = "JanFebMaeAprMaiJunJulAugSepOktNovDez";
 const char* const kEdition = "de";

@@ -65,5 +65,8 @@ const char* const MSG_TERMINATING_CALL = "Terminating call";
 const char* const MSG_NODE_BUSY =
     "This node is busy with another upload check, please call again later.";
 
+const char* const MSG_DISK_FULL =
+    "Not enough room on the disk of the BBS to file your upload now !!";
+
 const char* const MSG_MONTHS = "JanFebMarAprMayJunJulAugSepOctNovDec";
 const char* const kEdition = "en";

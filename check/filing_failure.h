@@ -1,0 +1,22 @@
+// A filing step that a full disk (or a file size limit) stops. Before the
+// list entry nobody can see the upload, so it is put aside into BADDIR as a
+// failed repack is; once it is listed, it is kept for the recovery of the
+// node's next run, which does the steps that are missing.
+#pragma once
+
+#include <string>
+
+#include "check/filing_record.h"
+
+// Tells the caller that his upload cannot be filed now, and waits for a key
+// (a second with the terminate flag on).
+void ShowCannotFile();
+// The list entry could not be written: the filed archive leaves MOVEDIR, the
+// received file goes into BADDIR (an unchecked one from MOVEDIR), the record
+// is removed, and the file counts as rejected.
+void PutAsideUnlisted(const FilingRecord& record);
+// A later step could not be written: the run ends with the record, the
+// received copy and the busy marker in place, when the record on the disk
+// holds every step done so far. False (nothing done) when it does not, for
+// then the recovery would repeat steps; the filing then goes on without it.
+bool KeepForRecovery(const FilingRecord& record, const std::string& why);
