@@ -12,9 +12,10 @@ namespace checktest {
 inline constexpr char kUnpackLine[] = "*Q*Z*X PKUNZIP.EXE -O C:\\UPLOAD.1\\TEST.ZIP C:\\UPTEST.1\\";
 inline constexpr char kScan1Line[] = "*Q*Z*X SCAN1.EXE C:\\UPTEST.1\\*.*  /NOMEM";
 inline constexpr char kScan2Line[] = "*Q*Z*X SCAN2.EXE C:\\UPTEST.1\\*.*  -ALL";
-// The packer writes a fresh archive, moved to TEST.ZIP afterwards.
+// The packer writes a fresh archive in the node's pack directory, moved to
+// TEST.ZIP afterwards.
 inline constexpr char kPackLine[] =
-    "*Q*Z*X PKZIP.EXE -ex C:\\FILES\\NEW\\~S1_0000 c:\\uptest.1\\????????.???";
+    "*Q*Z*X PKZIP.EXE -ex C:\\FILES\\NEW\\~SP00001\\UPLOAD c:\\uptest.1\\????????.???";
 inline constexpr char kBannerLine[] =
     "*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\TEST.ZIP -z<C:\\UPSIEVE\\BANNER.TXT";
 inline constexpr char kPurgeLine[] = "*Q*Z*X PURG_SIV.EXE C:\\UPTEST.1\\ /p /n /v";

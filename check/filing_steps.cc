@@ -8,6 +8,7 @@
 #include "check/fault_point.h"
 #include "check/file_list.h"
 #include "check/filing_failure.h"
+#include "check/pack_dir.h"
 #include "check/repack.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
@@ -231,6 +232,8 @@ void FinishRecordedFiling() {
     // was written, is this upload, whole.
     bool moved = record.targetWasFree && DosFileExists(filed);
     if (!moved) {
+      // What a stopped packer left in the node's pack directory goes with it.
+      RemovePackDir();
       RemoveFilingRecord();
       DebugLogF("%s not filed yet, checked again", record.receivedName.c_str());
       return;

@@ -196,13 +196,13 @@ TEST_P(FailedRepackTest, ShowsTheScreenAndFilesNothing) {
   EXPECT_THAT(RunLines(), Not(Contains(kBannerLine)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Causes, FailedRepackTest,
-                         ::testing::Values(RepackCase{"exit", 1, true, ".ZIP", "exit code 1"},
-                                           RepackCase{"missing", 0, false, ".ZIP",
-                                                      "C:\\FILES\\NEW\\~S1_0000.ZIP missing"},
-                                           RepackCase{"nopacker", 0, true, ".LZH",
-                                                      "no packer for .LZH"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FailedRepackTest,
+    ::testing::Values(RepackCase{"exit", 1, true, ".ZIP", "exit code 1"},
+                      RepackCase{"missing", 0, false, ".ZIP",
+                                 "C:\\FILES\\NEW\\~SP00001\\UPLOAD.ZIP missing"},
+                      RepackCase{"nopacker", 0, true, ".LZH", "no packer for .LZH"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace checktest

@@ -6,7 +6,7 @@
 #include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
-#include "check/filed_names.h"
+#include "check/pack_dir.h"
 #include "config/definitions.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -100,12 +100,13 @@ Repack RepackUpload() {
     RepackFailed("no packer for " + currentCheck.defaultExt);
     return Repack::kFailed;
   }
-  // A packer adds to an archive that exists; it gets a name nothing has.
-  std::string fresh = FreshArchiveBase(currentCheck.defaultExt);
-  if (fresh.empty()) {
-    RepackFailed("no unused name in " + checkConfig.moveDir);
+  // A packer adds to an archive that exists; it writes into an empty directory.
+  std::string packDir = PreparePackDir();
+  if (packDir.empty()) {
+    RepackFailed("no pack directory in " + checkConfig.moveDir);
     return Repack::kFailed;
   }
+  std::string fresh = packDir + "UPLOAD";
   ChangeDir(homeDir);
   std::string parameters = packer->packParams;
   ReplaceFirst(parameters, "*a", fresh);
@@ -114,18 +115,20 @@ Repack RepackUpload() {
   std::string packed = fresh + currentCheck.defaultExt;
   std::string archive = checkConfig.moveDir + FiledName();
   if (code != 0) {
-    DeleteFile(packed);
+    RemovePackDir();
     RepackFailed("exit code " + std::to_string(code) + FullDiskNote());
     return Repack::kFailed;
   }
   if (!DosFileExists(packed)) {
+    RemovePackDir();
     RepackFailed(packed + " missing");
     return Repack::kFailed;
   }
   // The rename never replaces: a file of the filed name that appeared
   // during the repack stays as it is.
-  if (dos::Current().Rename(packed, archive) != dos::kErrNone) {
-    DeleteFile(packed);
+  int renamed = dos::Current().Rename(packed, archive);
+  RemovePackDir();
+  if (renamed != dos::kErrNone) {
     if (dos::KindOf(dos::Current(), archive) != dos::EntryKind::kMissing) {
       DebugLogF("%s appeared during the repack", archive.c_str());
       return Repack::kNameTaken;

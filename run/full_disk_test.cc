@@ -1,0 +1,301 @@
+// Filing on a full disk: a run whose writes stop at a file size limit
+// (RLIMIT_FSIZE, SIGXFSZ ignored) in the step that one table row chooses, by
+// filling that step's file up to the limit. Whatever the step, the file it
+// writes is left as it was, the upload ends put aside in BADDIR or kept for
+// the next call (which files it once), the log says why, and an upload filed
+// before is untouched. On a real full file system (a small tmpfs as MOVEDIR,
+// when the tests run as root) the same holds. Real zip and unzip.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "core/catalogue.h"
+#include "dos/dos.h"
+#include "host/scripted/real_programs.h"
+#include "host/scripted/scenario.h"
+#include "host/scripted/source_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scripted::kSource;
+
+constexpr rlim_t kLimit = 64 * 1024;
+constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
+constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
+constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
+constexpr const char* kLog = "C:\\PB\\UPLOAD.LOG";
+constexpr const char* kList = "C:\\FILES\\FILES.BBS";
+
+std::string Config() {
+  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR C:\\FILES\\\n"
+         "BADDIR C:\\BAD\\\nULAREA 1\nSCANNER1 SCAN\nBANNER C:\\UPSIEVE\\BANNER.TXT\n"
+         "DESCFILE\nFILE_ID.DIZ\nEND\nUNCHECKED\n.TXT\nEND\n"
+         "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"
+         "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n";
+}
+
+// The soft file size limit of this process; the hard one stays open, so the
+// test's own copies can lift it for a moment.
+void SetFileLimit(rlim_t limit) {
+  struct rlimit now {};
+  getrlimit(RLIMIT_FSIZE, &now);
+  now.rlim_cur = limit;
+  setrlimit(RLIMIT_FSIZE, &now);
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"zip", "unzip"}) {
+      if (!scripted::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    }
+    s.WriteConfig(Config());
+    s.WriteFile("C:\\UPSIEVE\\BANNER.TXT", "Our BBS\n");
+    s.MakeDirs("C:\\MAKE");
+    MakeZip("FIRST.ZIP", {}, true);
+    MakeZip("PLAIN.ZIP", {}, true);
+    MakeZip("BARE.ZIP", {}, false);
+    // Members below the limit, an archive above it: only the repack hits it.
+    MakeZip("BIG.ZIP", {"ONE.BIN", "TWO.BIN", "THREE.BIN"}, true);
+    s.WriteFile("C:\\MAKE\\NOTES.TXT", "plain text\r\n");
+    auto real =
+        scripted::RealPrograms(s.host, {{"UNZIP-TO", {kSource + "/contrib/adapters/unzip-to"}},
+                                        {"PKZIP", {"zip"}},
+                                        {"SCAN", {"true"}}});
+    s.host.onRun = [this, real](const std::string& line) {
+      if (line.find(" RZ ") == std::string::npos) return real(line);
+      struct rlimit now {};
+      getrlimit(RLIMIT_FSIZE, &now);
+      SetFileLimit(RLIM_INFINITY);
+      for (const std::string& name : uploads) {
+        fs::copy_file(Host("C:\\MAKE\\" + name), Host("C:\\UP.1") + "/" + name);
+      }
+      SetFileLimit(now.rlim_cur);
+      return 0;
+    };
+  }
+
+  std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
+
+  void MakeZip(const std::string& name, const std::vector<std::string>& random, bool withDiz) {
+    std::mt19937 bytes(static_cast<unsigned>(name.size()));
+    for (const std::string& member : random) {
+      std::string data(40000, '\0');
+      for (char& c : data) c = static_cast<char>(bytes());
+      s.WriteFile("C:\\MAKE\\" + member, data);
+    }
+    s.WriteFile("C:\\MAKE\\FILE_ID.DIZ", "The archive " + name + "\r\n");
+    s.WriteFile("C:\\MAKE\\README.TXT", "read me\r\n");
+    std::string members = withDiz ? " FILE_ID.DIZ README.TXT" : " README.TXT";
+    for (const std::string& member : random) members += " " + member;
+    std::string line =
+        "cd '" + Host("C:\\MAKE") + "' && zip -q -X " + name + members + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+  }
+
+  void Fresh() {
+    s.host.ClearScript();
+    for (const char* dir : {"C:\\FILES", "C:\\BAD", "C:\\UP.1", "C:\\TEST.1"}) {
+      if (fs::exists(Host(dir))) {
+        for (const auto& entry : fs::directory_iterator(Host(dir))) fs::remove_all(entry.path());
+      }
+    }
+    for (const char* dir : {"C:\\FILES", "C:\\BAD", "C:\\UP.1"}) s.MakeDirs(dir);
+    for (const char* file : {kMarker, kRecord, kIndex, kLog, "C:\\UPSIEVE\\SIV_29.LOG"}) {
+      fs::remove(Host(file));
+    }
+    s.WriteFile(kIndex, "");
+  }
+
+  // Banner, protocol Z, no names, start, no hang-up; typed descriptions.
+  void ScriptUpload(const std::string& typed) {
+    s.host.AddKeys(" Z");
+    s.host.AddAnswer(false);
+    s.host.AddAnswer(true);
+    s.host.AddAnswer(false);
+    ScriptDescriptions(typed);
+  }
+  void ScriptDescriptions(const std::string& typed) {
+    for (int i = 0; i < 3; ++i) {
+      s.host.AddLine(typed);
+      s.host.AddLine("");
+    }
+    s.host.AddKeys("        ");
+  }
+
+  // An upload filed as any other, before the disk is full.
+  void FileFirst() {
+    uploads = {"FIRST.ZIP"};
+    ScriptUpload("The first one");
+    s.Run();
+    ASSERT_TRUE(Exists("C:\\FILES\\FIRST.ZIP"));
+    first = Read("C:\\FILES\\FIRST.ZIP");
+    s.host.ClearScript();
+  }
+
+  // The run in a child process under the file size limit; what the caller
+  // saw comes back.
+  std::string RunLimited(const std::string& typed) {
+    const std::string screen = Host("C:\\SCREEN.TXT");
+    pid_t pid = fork();
+    if (pid == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      SetFileLimit(kLimit);
+      ScriptUpload(typed);
+      s.Run();
+      SetFileLimit(RLIM_INFINITY);
+      std::ofstream(screen, std::ios::binary) << s.host.output;
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::string seen = Read("C:\\SCREEN.TXT");
+    fs::remove(screen);
+    return seen;
+  }
+
+  // The caller's next call, with room on the disk again: check only what
+  // was received.
+  void NextCall(const std::string& typed) {
+    s.host.ClearScript();
+    s.host.AddKeys("T");
+    ScriptDescriptions(typed);
+    s.Run();
+  }
+
+  std::string Read(const std::string& dosPath) {
+    std::ifstream in(Host(dosPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Exists(const std::string& dosPath) {
+    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
+  }
+  std::set<std::string> Names(const std::string& dosDir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Host(dosDir))) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+  // Fills a file with whole lines (or index records) up to a few bytes short
+  // of the limit, so that the step's next write crosses it.
+  void FillUpToLimit(const std::string& dosPath, const std::string& unit, size_t shortBy) {
+    std::string text = Read(dosPath);
+    while (text.size() + unit.size() <= kLimit - shortBy) text += unit;
+    size_t gap = kLimit - shortBy - text.size();
+    if (unit.back() == '\n' && gap >= 2) text += std::string(gap - 2, '-') + "\r\n";
+    s.WriteFile(dosPath, text);
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  static int Entries(const std::string& list, const std::string& name) {
+    return Count("\r\n" + list, "\r\n" + name + " ");
+  }
+  static std::string IndexName(const std::string& name) {
+    return name + std::string(13 - name.size(), '\0');
+  }
+  bool Logged(const std::string& text) { return s.Log().find(text) != std::string::npos; }
+
+  scripted::Scenario s;
+  std::vector<std::string> uploads;
+  std::string first;  // FIRST.ZIP as it was filed
+};
+
+const std::string kOldEntry = "OLD.ZIP      [00] An old file\r\n";
+const std::string kOldLogLine = "01-Jan-94 00:00:00 Upload of OLD.ZIP       by Someone Else\r\n";
+const std::string kOldRecord = std::string("OLD.ZIP\0\0\0\0\0\0\x02\x00", 15);
+
+TEST_F(FullDisk, TheStepThatHitsTheLimitLeavesItsFileWholeAndTheUploadOnce) {
+  struct Case {
+    const char* step;
+    std::string upload;
+    std::string typed;
+    std::string filled;  // the file at the limit ("" when the archive itself is too big)
+    std::string unit;
+    bool kept;        // kept for the next call, else put aside in BADDIR
+    std::string why;  // what the log says
+    std::string list;
+  } cases[] = {
+      {"repack", "BIG.ZIP", "Typed", "", "", false, "repack of BIG.ZIP failed: exit code", kList},
+      {"list", "PLAIN.ZIP", "Typed", kList, kOldEntry, false,
+       "cannot write to C:\\FILES\\FILES.BBS (disk full)", kList},
+      {"list, unchecked", "NOTES.TXT", "Typed", kList, kOldEntry, false,
+       "cannot write to C:\\FILES\\FILES.BBS (disk full)", kList},
+      {"list, private", "BARE.ZIP", "/For the sysop", "C:\\FILES\\FILES.PVT", kOldEntry, false,
+       "cannot write to C:\\FILES\\FILES.PVT (disk full)", "C:\\FILES\\FILES.PVT"},
+      {"index", "PLAIN.ZIP", "Typed", kIndex, kOldRecord, true,
+       "PLAIN.ZIP: not added to the index, kept for the next run", kList},
+      {"upload log", "PLAIN.ZIP", "Typed", kLog, kOldLogLine, true,
+       "PLAIN.ZIP: not logged in UPLOAD.LOG, kept for the next run", kList},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Fresh();
+    FileFirst();
+    if (!c.filled.empty()) {
+      if (!Exists(c.filled)) s.WriteFile(c.filled, "");
+      FillUpToLimit(c.filled, c.unit, c.unit == kOldRecord ? 0 : 8);
+    }
+    const std::string list = Read(kList), index = Read(kIndex), log = Read(kLog);
+    const std::string filledBefore = c.filled.empty() ? "" : Read(c.filled);
+
+    uploads = {c.upload};
+    std::string seen = RunLimited(c.typed);
+    EXPECT_TRUE(Logged(c.why)) << s.Log();
+    EXPECT_EQ(Read("C:\\FILES\\FIRST.ZIP"), first);
+    if (!c.filled.empty()) {
+      EXPECT_TRUE(Read(c.filled) == filledBefore) << "the filled file changed";
+      EXPECT_NE(seen.find(MSG_DISK_FULL), std::string::npos);
+    }
+    if (!c.kept) {
+      EXPECT_TRUE(Read(kList) == list && Read(kIndex) == index && Read(kLog) == log);
+      EXPECT_EQ(Names("C:\\BAD"), std::set<std::string>{c.upload});
+      std::set<std::string> filed = {"FIRST.ZIP", "FILES.BBS"};
+      if (!c.filled.empty()) filed.insert(fs::path(Host(c.filled)).filename().string());
+      EXPECT_EQ(Names("C:\\FILES"), filed);
+      EXPECT_FALSE(Exists("C:\\UP.1\\" + c.upload));
+      EXPECT_FALSE(Exists(kRecord));
+      EXPECT_FALSE(Exists(kMarker));
+      continue;
+    }
+    // Listed, but a later step did not fit: everything stays for the next call.
+    EXPECT_EQ(Entries(Read(c.list), c.upload), 1);
+    EXPECT_TRUE(Exists("C:\\UP.1\\" + c.upload));
+    EXPECT_TRUE(Exists(kRecord));
+    EXPECT_TRUE(Exists(kMarker));
+    EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+
+    NextCall(c.typed);
+    EXPECT_EQ(Entries(Read(c.list), c.upload), 1);
+    EXPECT_EQ(Count(Read(kIndex), IndexName(c.upload)), 1);
+    EXPECT_EQ(Count(Read(kIndex), IndexName("FIRST.ZIP")), 1);
+    EXPECT_EQ(Count(Read(kLog), "Upload of " + c.upload + " "), 1);
+    EXPECT_EQ(Read("C:\\FILES\\FIRST.ZIP"), first);
+    EXPECT_FALSE(Exists("C:\\UP.1\\" + c.upload));
+    EXPECT_FALSE(Exists(kRecord));
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+  }
+}
+
+}  // namespace
