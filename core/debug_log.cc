@@ -1,5 +1,6 @@
 // The debug log. Every line is appended in text mode through the DOS layer to
-// SIV_29.LOG in the home directory; errors drop the line and never stop a run.
+// SIV_29.LOG in the home directory; errors drop the whole line and never stop
+// a run.
 #include "core/debug_log.h"
 
 #include <cstdarg>
@@ -43,7 +44,12 @@ int DebugLog(const std::string& text) {
   if (!log.Open(JoinPath(homeDir, "SIV_29.LOG"), dos::File::kAppend, true)) return 0;
   // A text may carry names from an archive; no byte of it may end, forge
   // or hide a line.
-  log.Write(DebugLogStamp(gClock()) + EscapeControlBytes(text) + "\n");
+  const std::string line = DebugLogStamp(gClock()) + EscapeControlBytes(text) + "\n";
+  // A line that does not fit is cut back whole, under the lock, so that the
+  // next one starts a line of its own.
+  const bool locked = log.Lock();
+  const int64_t before = log.Size();
+  if (!log.Write(line) && locked && before >= 0) log.Truncate(before);
   log.Close();
   return 0;
 }

@@ -1,6 +1,8 @@
 // bbshost: runs the UPSIEVE module for one caller on one node, as a BBS door
 // with a drop file (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF) or for a local caller
 // at the console, and offers the sysop's commands beside the run.
+#include <signal.h>
+
 #include <CLI/CLI.hpp>
 #include <iostream>
 
@@ -38,6 +40,10 @@ int Fail(const std::string& reason) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file size limit (ulimit -f) fails with EFBIG and is
+  // handled as a full disk, instead of killing the node in the middle of
+  // filing. The programs bbshost runs get the default back.
+  signal(SIGXFSZ, SIG_IGN);
   CLI::App app{
       "bbshost runs the upload checker module for one caller.\n\n"
       "  bbshost --config FILE (--dropfile FILE | --local --user NAME | --login)\n"

@@ -420,7 +420,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
       signal(SIGTTOU, SIG_IGN);
       tcsetpgrp(terminalFd, getpid());
       for (int sig :
-           {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD})
+           {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGCHLD, SIGXFSZ})
         signal(sig, SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
