@@ -4,7 +4,8 @@
 // writes is left as it was, the upload ends put aside in BADDIR or kept for
 // the next call (which files it once), the log says why, and an upload filed
 // before is untouched. On a real full file system (a small tmpfs as MOVEDIR,
-// when the tests run as root) the same holds. Real zip and unzip.
+// when the tests run as root) the same holds for the repack and the list.
+// Real zip and unzip.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -13,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -295,6 +298,78 @@ TEST_F(FullDisk, TheStepThatHitsTheLimitLeavesItsFileWholeAndTheUploadOnce) {
     EXPECT_FALSE(Exists(kRecord));
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+  }
+}
+
+// MOVEDIR on a small tmpfs of its own (root only), filled to the last page:
+// the packer finds no room, or finds room for the archive and the list
+// append none.
+class FullFileSystem : public FullDisk {
+ protected:
+  void SetUp() override {
+    FullDisk::SetUp();
+    if (IsSkipped()) return;
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    Fresh();
+    if (mount("upsieve-full", Host("C:\\FILES").c_str(), "tmpfs", 0, "size=512k,mode=0777") != 0) {
+      GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
+    }
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(Host("C:\\FILES").c_str(), MNT_DETACH);
+  }
+
+  // Fills the file system to its last byte, then frees `pages` pages.
+  void FillLeaving(int pages) {
+    {
+      std::ofstream spare(Host("C:\\FILES") + "/SPARE.DAT", std::ios::binary);
+      spare << std::string(static_cast<size_t>(pages) * 4096, 's');
+    }
+    std::ofstream filler(Host("C:\\FILES") + "/FILLER.DAT", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+    filler.close();
+    fs::remove(Host("C:\\FILES") + "/SPARE.DAT");
+  }
+
+  bool mounted = false;
+};
+
+TEST_F(FullFileSystem, NothingIsFiledHalfAndNothingFiledBeforeIsHarmed) {
+  struct Case {
+    const char* step;
+    int freePages;
+    std::string why;
+  } cases[] = {
+      {"repack", 0, "repack of PLAIN.ZIP failed: exit code"},
+      {"list", 1, "cannot write to C:\\FILES\\FILES.BBS (disk full)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Fresh();
+    FileFirst();
+    // A list that ends on a page boundary: the next entry needs a new page.
+    std::string list = Read(kList);
+    ASSERT_LT(list.size(), 4096u);
+    list += std::string(4096 - list.size() - 2, '-') + "\r\n";
+    s.WriteFile(kList, list);
+    const std::string index = Read(kIndex), log = Read(kLog);
+    FillLeaving(c.freePages);
+
+    uploads = {"PLAIN.ZIP"};
+    ScriptUpload("Typed");
+    s.Run();
+    EXPECT_TRUE(Logged(c.why)) << s.Log();
+    EXPECT_TRUE(Read(kList) == list && Read(kIndex) == index && Read(kLog) == log);
+    EXPECT_EQ(Read("C:\\FILES\\FIRST.ZIP"), first);
+    EXPECT_EQ(Names("C:\\FILES"), (std::set<std::string>{"FIRST.ZIP", "FILES.BBS", "FILLER.DAT"}));
+    EXPECT_EQ(Names("C:\\BAD"), std::set<std::string>{"PLAIN.ZIP"});
+    EXPECT_EQ(Read("C:\\BAD\\PLAIN.ZIP"), Read("C:\\MAKE\\PLAIN.ZIP"));
+    EXPECT_FALSE(Exists("C:\\UP.1\\PLAIN.ZIP"));
+    EXPECT_FALSE(Exists(kRecord));
+    EXPECT_FALSE(Exists(kMarker));
   }
 }
 
