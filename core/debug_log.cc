@@ -11,6 +11,7 @@
 #include "core/path_names.h"
 #include "core/text_format.h"
 #include "dos/dos.h"
+#include "host/host.h"
 #include "host/log_text.h"
 
 namespace {
@@ -49,8 +50,11 @@ int DebugLog(const std::string& text) {
   // next one starts a line of its own.
   const bool locked = log.Lock();
   const int64_t before = log.Size();
-  if (!log.Write(line) && locked && before >= 0) log.Truncate(before);
-  log.Close();
+  if (log.Write(line)) return 0;
+  if (locked && before >= 0) log.Truncate(before);
+  // Lost here, the line goes to the host's log, so the sysop learns of it.
+  HostLogNote(std::string("SIV_29.LOG") + (log.DiskFull() ? " is full" : " not written") + ": " +
+              EscapeControlBytes(text));
   return 0;
 }
 

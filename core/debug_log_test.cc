@@ -1,6 +1,10 @@
 #include "core/debug_log.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -98,6 +102,30 @@ TEST_F(DebugLogTest, MissingDirectoryDropsTheLine) {
   EXPECT_EQ(DebugLog("lost"), 0);
   EXPECT_FALSE(s.Exists("C:\\MISSING"));
   EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\SIV_29.LOG"));
+}
+
+// A line that does not fit under the file size limit leaves the log as it
+// was, ending in a whole line, and goes to the host's log instead.
+TEST_F(DebugLogTest, LineThatDoesNotFitGoesToTheHostsLog) {
+  const std::string before = "05-Nov-94 21:07:33 " + std::string(981, 'o') + "\r\n";
+  s.WriteFile("C:\\UPSIEVE\\SIV_29.LOG", before);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+      1010, RLIM_INFINITY
+    };
+    setrlimit(RLIMIT_FSIZE, &limit);
+    DebugLog("this line is lost");
+    DebugLog("short");  // nor does a short one
+    bool told = s.host.logNotes == std::vector<std::string>{"SIV_29.LOG is full: this line is lost",
+                                                            "SIV_29.LOG is full: short"};
+    _exit(told ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no note in the host's log";
+  EXPECT_EQ(s.ReadFile("C:\\UPSIEVE\\SIV_29.LOG"), before);
 }
 
 }  // namespace

@@ -112,6 +112,10 @@ void HostPreTransfer() {
   CheckCaller();
 }
 
+void HostLogNote(const std::string& text) {
+  if (gHost != nullptr && gHost->logNote != nullptr) gHost->logNote(gHost->context, text.c_str());
+}
+
 void HostPostTransfer() {
   gHost->postTransfer(gHost->context);
   CheckCaller();

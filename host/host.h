@@ -56,6 +56,9 @@ struct HostServices {
   void (*msgTextAdd)(void* context, const char* text) = nullptr;
   void (*postMessage)(void* context, const char* from, const char* to, const char* subject,
                       int16_t area, int isPrivate) = nullptr;
+  // A line for the host's own log: what the sysop must learn when the
+  // module's logs cannot take it (a full disk). Optional.
+  void (*logNote)(void* context, const char* text) = nullptr;
   void (*menuFunction)(void* context, int function, const char* data) = nullptr;
   int (*runResult)(void* context) = nullptr;
   void (*preTransfer)(void* context) = nullptr;
@@ -141,6 +144,8 @@ void HostPreTransfer();
 void HostPostTransfer();
 // The countUpload service; kCountNotKept when the host has none.
 int HostCountUpload(int32_t uploads, int32_t kilobytes, const char* key);
+// The logNote service; nothing when the host has none.
+void HostLogNote(const std::string& text);
 
 // The exit service: ends the module from any depth.
 [[noreturn]] void HostExit();

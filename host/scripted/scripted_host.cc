@@ -159,6 +159,7 @@ int CountUpload(void* context, int32_t uploads, int32_t kilobytes, const char* k
   host.counted.push_back(count);
   return kCountedNow;
 }
+void LogNote(void* context, const char* text) { Self(context).logNotes.push_back(text); }
 
 }  // namespace
 
@@ -215,6 +216,7 @@ ScriptedHost::ScriptedHost() {
   services_.postTransfer = PostTransfer;
   services_.callerGone = CallerGone;
   services_.countUpload = CountUpload;
+  services_.logNote = LogNote;
   services_.user = &user;
   services_.system = &system;
   services_.dos = &machine_;

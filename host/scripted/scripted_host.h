@@ -164,6 +164,7 @@ class ScriptedHost {
   std::vector<PostedMessage> messages;
   std::vector<uint32_t> pauses;
   std::vector<std::string> screensShown;
+  std::vector<std::string> logNotes;       // every line for the host's log
   std::vector<std::pair<int, int>> gotos;  // HostGotoXY calls
   int preTransferCalls = 0;
   int postTransferCalls = 0;

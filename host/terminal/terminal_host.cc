@@ -70,6 +70,7 @@ TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int 
   s.countUpload = [](void* c, int32_t uploads, int32_t kilobytes, const char* key) {
     return Self(c).CountUpload(uploads, kilobytes, key);
   };
+  s.logNote = [](void* c, const char* text) { Self(c).Log(std::string("module: ") + text); };
   s.user = &user;
   s.system = &system;
   s.dos = &machine_;
