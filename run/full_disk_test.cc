@@ -149,15 +149,19 @@ class FullDisk : public ::testing::Test {
   }
 
   // The run in a child process under the file size limit; what the caller
-  // saw comes back.
-  std::string RunLimited(const std::string& typed) {
+  // saw comes back. `nextCall`: the caller's next call rather than an upload.
+  std::string RunLimited(const std::string& typed, bool nextCall = false) {
     const std::string screen = Host("C:\\SCREEN.TXT");
     pid_t pid = fork();
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
       SetFileLimit(kLimit);
-      ScriptUpload(typed);
-      s.Run();
+      if (nextCall) {
+        NextCall(typed);
+      } else {
+        ScriptUpload(typed);
+        s.Run();
+      }
       SetFileLimit(RLIM_INFINITY);
       std::ofstream(screen, std::ios::binary) << s.host.output;
       _exit(0);
@@ -170,8 +174,7 @@ class FullDisk : public ::testing::Test {
     return seen;
   }
 
-  // The caller's next call, with room on the disk again: check only what
-  // was received.
+  // The caller's next call: check only what was received.
   void NextCall(const std::string& typed) {
     s.host.ClearScript();
     s.host.AddKeys("T");
@@ -288,6 +291,14 @@ TEST_F(FullDisk, TheStepThatHitsTheLimitLeavesItsFileWholeAndTheUploadOnce) {
     EXPECT_TRUE(Exists(kMarker));
     EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
 
+    // A call while the disk is still full ends as this one did, touching nothing.
+    const std::string kept = Read(c.list);
+    seen = RunLimited(c.typed, /*nextCall=*/true);
+    EXPECT_NE(seen.find(MSG_DISK_FULL), std::string::npos);
+    EXPECT_TRUE(Read(c.filled) == filledBefore && Read(c.list) == kept);
+    EXPECT_TRUE(Exists("C:\\UP.1\\" + c.upload) && Exists(kRecord) && Exists(kMarker));
+
+    // With room again, the next call files it.
     NextCall(c.typed);
     EXPECT_EQ(Entries(Read(c.list), c.upload), 1);
     EXPECT_EQ(Count(Read(kIndex), IndexName(c.upload)), 1);
