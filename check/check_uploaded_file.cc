@@ -145,7 +145,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
     if (!Rejected()) {
       CopyIncludeFile();
       record = BeginFiling();
-      repack = RepackUpload();
+      repack = RepackUpload(record);
     }
     if (Rejected() || repack == Repack::kNameTaken) {
       RemoveFilingRecord();

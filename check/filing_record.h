@@ -22,6 +22,7 @@ enum FilingStep : uint32_t {
   kStepIndexed = 16,   // the record is in FILESIDX.PB
   kStepCounted = 32,   // the caller's counters are raised
   kStepLogged = 64,    // UPLOAD.LOG line and messages written
+  kStepPacked = 128,   // the repacked archive is whole in the pack directory
 };
 
 struct FilingRecord {

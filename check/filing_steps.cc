@@ -1,6 +1,7 @@
 // The filing steps and their recovery; see filing_steps.h.
 #include "check/filing_steps.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "check/current_check.h"
@@ -229,8 +230,20 @@ void FinishRecordedFiling() {
   if (!record.Done(kStepInMoveDir)) {
     // The repack and the unchecked move name the file last, with a rename
     // that never replaces: a file at the filed name, free when the record
-    // was written, is this upload, whole.
+    // was written, is this upload, whole. Of a repack only once the packer
+    // had ended and its archive has left the pack directory; before, a file
+    // there is another node's that took the name meanwhile.
     bool moved = record.targetWasFree && DosFileExists(filed);
+    if (record.unchecked) {
+      // Renamed on one drive, the received file is gone once it is moved.
+      bool oneDrive = !checkConfig.ulDir.empty() && !record.moveDir.empty() &&
+                      toupper(checkConfig.ulDir[0]) == toupper(record.moveDir[0]);
+      moved = moved && !(oneDrive && DosFileExists(checkConfig.ulDir + record.receivedName));
+    } else {
+      size_t dot = record.filedName.rfind('.');
+      std::string ext = dot == std::string::npos ? "" : record.filedName.substr(dot);
+      moved = moved && record.Done(kStepPacked) && !DosFileExists(PackedArchivePath(ext));
+    }
     if (!moved) {
       // What a stopped packer left in the node's pack directory goes with it.
       RemovePackDir();

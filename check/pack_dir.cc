@@ -44,3 +44,5 @@ void RemovePackDir() {
   if (Empty(dir) && dos::Current().RemoveDir(dir) == dos::kErrNone) return;
   DebugLogF("cannot remove %s", dir.c_str());
 }
+
+std::string PackedArchivePath(const std::string& ext) { return PackDirPath() + "\\UPLOAD" + ext; }

@@ -12,3 +12,6 @@
 std::string PreparePackDir();
 // Removes the directory with whatever is left in it.
 void RemovePackDir();
+// Where the packer leaves the archive of extension `ext` (".ZIP") before it
+// is moved to its filed name.
+std::string PackedArchivePath(const std::string& ext);

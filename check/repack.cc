@@ -84,7 +84,7 @@ void RepackFailed(const std::string& why) {
 
 }  // namespace
 
-Repack RepackUpload() {
+Repack RepackUpload(FilingRecord& record) {
   const PackerDef* packer = nullptr;
   for (const PackerDef& candidate : packerTable) {
     if (checkConfig.debug) {
@@ -124,6 +124,7 @@ Repack RepackUpload() {
     RepackFailed(packed + " missing");
     return Repack::kFailed;
   }
+  MarkStepDone(record, kStepPacked);
   // The rename never replaces: a file of the filed name that appeared
   // during the repack stays as it is.
   int renamed = dos::Current().Rename(packed, archive);

@@ -3,6 +3,8 @@
 // MOVEDIR, and the banner comment.
 #pragma once
 
+#include "check/filing_record.h"
+
 // Deletes the KILLFILE entries from TESTDIR, then PROBOARD.LOG from the
 // current directory.
 void KillListedFiles();
@@ -14,7 +16,9 @@ enum class Repack { kDone, kFailed, kNameTaken };
 // MOVEDIR and moves it to the filed name, never over an existing file; draws
 // the row 17 bar. kFailed is handled as a failed repack; kNameTaken (the
 // filed name appeared meanwhile) leaves the caller to refuse a duplicate.
-Repack RepackUpload();
+// The record is marked packed before the archive is moved, so that the next
+// run can tell this upload's archive from another node's of the same name.
+Repack RepackUpload(FilingRecord& record);
 // Shows the SIV__PA screen and sets RejectRepackFailed.
 void HandleRepackFailed();
 // A received file that cannot be filed: renamed into BADDIR when that lies on

@@ -226,8 +226,8 @@ class CrashTable : public ::testing::Test {
 TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
   // Each step's boundary, and the moment it is done but not yet marked so.
   std::vector<uint32_t> steps = {0};
-  for (uint32_t step : {kStepInMoveDir, kStepDescribed, kStepListed, kStepBanner, kStepIndexed,
-                        kStepCounted, kStepLogged}) {
+  for (uint32_t step : {kStepPacked, kStepInMoveDir, kStepDescribed, kStepListed, kStepBanner,
+                        kStepIndexed, kStepCounted, kStepLogged}) {
     steps.push_back(kStepNotMarked | step);
     steps.push_back(step);
   }
@@ -251,6 +251,8 @@ TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
   };
   for (const Kind& kind : kinds) {
     for (uint32_t step : steps) {
+      // An unchecked upload is moved, not packed.
+      if ((step & kStepPacked) != 0 && kind.batch[0] == "NOTES.TXT") continue;
       SCOPED_TRACE(std::string(kind.what) + ", killed at step " + std::to_string(step));
       Fresh();
       uploads = kind.batch;
@@ -263,6 +265,45 @@ TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
       ExpectFiledOnce(kind.batch, kind.victim, kind.list);
       EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
     }
+  }
+}
+
+// Another node files the same name while this one packs or moves, and this
+// one is killed before its upload took the name: the next call must take the
+// other node's archive for none of this upload's steps. It finds the name
+// taken and refuses the upload as a duplicate; the other archive and its
+// entry stay as they are.
+TEST_F(CrashTable, ANameTakenByAnotherNodeMeanwhileIsNotTakenForThisUpload) {
+  const std::string foreign = "a file filed by node 2";
+  struct Row {
+    std::string name;
+    uint32_t step;
+  } rows[] = {
+      {"PLAIN.ZIP", 0},
+      {"PLAIN.ZIP", kStepNotMarked | kStepPacked},
+      {"PLAIN.ZIP", kStepPacked},
+      {"NOTES.TXT", 0},  // unchecked, moved within one drive
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name + " killed at step " + std::to_string(row.step));
+    const std::string filed = "C:\\FILES\\" + row.name;
+    const std::string entry = row.name + std::string(16 - row.name.size(), ' ') + "Node 2\r\n";
+    Fresh();
+    uploads = {row.name};
+    ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed"));
+    ASSERT_FALSE(Exists(filed));
+    s.WriteFile(filed, foreign);
+    s.WriteFile("C:\\FILES\\FILES.BBS", entry);
+
+    CallAgain("Typed");
+    EXPECT_EQ(Read(filed), foreign);
+    EXPECT_EQ(Read("C:\\FILES\\FILES.BBS"), entry);
+    EXPECT_EQ(Read(kIndex), "");
+    EXPECT_TRUE(s.host.CountsOnDisk().empty());
+    EXPECT_FALSE(Exists("C:\\UP.1\\" + row.name));
+    EXPECT_FALSE(Exists("C:\\FILES\\~SP00001"));
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_FALSE(Exists(kRecord));
   }
 }
 
@@ -316,7 +357,8 @@ TEST_F(CrashTable, ARecordCutShortKeepsItsWholeCopyBefore) {
   uploads = {"PLAIN.ZIP"};
   ASSERT_TRUE(RunKilledAt(kStepDescribed, 1, "Typed"));
   std::string record = Read(kRecord);
-  ASSERT_EQ(Count(record, "\nend\n"), 2);
+  // The first copy, the one that marks the repack ended, the described one.
+  ASSERT_EQ(Count(record, "\nend\n"), 3);
   {
     std::ofstream torn(Host(kRecord), std::ios::binary | std::ios::app);
     torn << record.substr(0, record.size() / 4);
