@@ -262,12 +262,17 @@ def test_a_zmodem_upload_runs_over_the_callers_connection(bbs, tmp_path):
     upload = tmp_path / "TEST.ZIP"
     upload.write_bytes(bytes(range(256)) * 400)
     settings = bbs.write_settings(programs='RZ = "rz"')
-    child = spawn_test_module(bbs, ["pre", "run:*Q*Z*X RZ -b -y", "post"], settings=settings,
-                              ready=True, extra=("--baud", "38400"))
-    # The caller's terminal program sends the file over the same line.
+    child = spawn_test_module(bbs, ["pre", "run:*Q*Z*X RZ -b -y", "key", "post"],
+                              settings=settings, ready=True, extra=("--baud", "38400"))
+    # The caller's terminal program sends the file over the same line. It
+    # may still read the line when the module shows rz's result, so the
+    # result is read from the log and the screen is met again at a key.
     send_with_sz(bbs, child.child_fd, str(tmp_path), ["TEST.ZIP"])
-    child.expect_exact("[RESULT=0]")
+    child.send("k")
+    child.expect_exact("[KEY=6B]")
     read_to_end(child)
+    log = bbs.read_log()
+    assert "\nexit 0 " in log[log.rfind("run: /usr/bin/rz"):]
     received = os.path.join(bbs.c, "UPSIEVE", "TEST.ZIP")
     assert open(received, "rb").read() == upload.read_bytes()
 
