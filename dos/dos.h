@@ -37,6 +37,7 @@ enum : int {
   kErrCurrentDirectory = 16,
   kErrNotSameDevice = 17,
   kErrNoMoreFiles = 18,
+  kErrWriteFault = 29,
 };
 
 // The data block of find first / find next: one directory entry.
@@ -111,6 +112,14 @@ class Machine {
   // `path` lies (its directory must exist), and no more than the process's
   // file size limit; -1 when that is not known.
   int64_t FreeSpace(const std::string& path) const;
+  // Function 68h: flushes the data of the plain file `path` to the disk.
+  // 0 on success, else a DOS error code (kErrWriteFault when the disk
+  // refused it, as a failed write).
+  int FlushFile(const std::string& path) const;
+  // Flushes the directory that holds the entry `path` names (which may be
+  // gone), so that an entry made, renamed or deleted there survives a power
+  // loss. 0 on success, else a DOS error code.
+  int FlushDirectoryOf(const std::string& path) const;
 
   // The full DOS path ("C:\BBS\UPLOAD\TEST.ZIP") of a path given relative to the
   // current drive and directory; empty when its drive is not mapped.
@@ -252,7 +261,8 @@ namespace dos {
 // in one step: at every moment `to` is either the old file or the new one.
 // Machine::Rename fails when the target exists, as DOS does; this one is for
 // files that are rewritten through a copy. Both must be plain files (never a
-// directory or a link to follow). 0 on success, else a DOS error code.
+// directory or a link to follow). 0 on success, else a DOS error code;
+// kErrWriteFault when the directory could not be flushed after the rename.
 int ReplaceFile(Machine& machine, const std::string& from, const std::string& to);
 
 // Renames every entry of directory `dir` but subdirectories and dot files

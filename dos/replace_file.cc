@@ -70,9 +70,9 @@ int ReplaceFile(Machine& machine, const std::string& from, const std::string& to
                target.hostName.c_str()) != 0) {
     return kErrAccessDenied;
   }
-  // The rename itself reaches the disk with the directory.
-  fsync(target.dir.get());
-  return kErrNone;
+  // The rename itself reaches the disk with the directory; a flush that
+  // fails leaves it in place but not surely on the disk, which is no success.
+  return fsync(target.dir.get()) == 0 ? kErrNone : kErrWriteFault;
 }
 
 }  // namespace dos

@@ -1,0 +1,41 @@
+// Flushes of a file's data and of a directory's entries to the disk, for the
+// steps whose result must survive a power loss and not only a kill.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/dos.h"
+#include "dos/dos_private.h"
+
+namespace dos {
+
+namespace {
+
+int SyncFd(int fd) {
+  while (fsync(fd) != 0) {
+    if (errno != EINTR) return kErrWriteFault;
+  }
+  return kErrNone;
+}
+
+}  // namespace
+
+int Machine::FlushFile(const std::string& path) const {
+  Target target;
+  if (Locate(*state_, path, target) != kErrNone) return kErrPathNotFound;
+  if (!target.exists) return kErrFileNotFound;
+  if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
+  Fd file(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.ok()) return kErrAccessDenied;
+  return SyncFd(file.get());
+}
+
+int Machine::FlushDirectoryOf(const std::string& path) const {
+  Target target;
+  if (Locate(*state_, path, target) != kErrNone || !target.dir.ok()) return kErrPathNotFound;
+  return SyncFd(target.dir.get());
+}
+
+}  // namespace dos
