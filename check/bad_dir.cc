@@ -45,6 +45,14 @@ int MoveToBadDir(const std::string& source, const std::string& name, std::string
     // The rename never replaces: another node that took the name meanwhile
     // makes it fail, and the next name is tried.
     result = dos::Current().Rename(source, checkConfig.badDir + storedAs);
+    if (result == dos::kErrNone &&
+        dos::Current().FlushDirectoryOf(checkConfig.badDir + storedAs) != dos::kErrNone) {
+      // An entry that may not survive a power loss: the file goes back.
+      dos::Current().Rename(checkConfig.badDir + storedAs, source);
+      DebugLogF("%s not flushed to the disk in %s", name.c_str(), checkConfig.badDir.c_str());
+      storedAs = name;
+      return dos::kErrWriteFault;
+    }
     if (result == dos::kErrNone) {
       if (storedAs != name) {
         DebugLogF("%s stored in %s as %s", name.c_str(), checkConfig.badDir.c_str(),

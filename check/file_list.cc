@@ -62,12 +62,16 @@ std::string BuildListEntry(const std::string& filedName, const Description& desc
 
 namespace {
 
-// The entry at the end of the open, locked list, flushed to the disk; a
-// failed write is cut back, so that the list stays whole.
-bool WriteEntry(dos::File& list, const std::string& entry) {
+// The entry at the end of the open, locked list, flushed to the disk (a list
+// this append made, with its entry in MOVEDIR); a failed write is cut back,
+// so that the list stays whole.
+bool WriteEntry(dos::File& list, const std::string& path, const std::string& entry) {
   const int64_t before = list.Size();
   if (before < 0) return false;
-  if (list.Write(entry) && list.Sync()) return true;
+  if (list.Write(entry) && list.Sync() &&
+      (before > 0 || dos::Current().FlushDirectoryOf(path) == dos::kErrNone)) {
+    return true;
+  }
   if (!list.Truncate(before) || !list.Sync()) {
     DebugLogF("cannot cut the list back to %lld bytes", static_cast<long long>(before));
   }
@@ -86,7 +90,7 @@ bool AppendListEntry(const std::string& filedName, const Description& descriptio
     if (!list.Open(path, dos::File::kAppend, true)) continue;
     if (!list.Lock()) continue;
     // An entry flushed to the disk is there, whatever the close reports.
-    if (WriteEntry(list, entry)) return true;
+    if (WriteEntry(list, path, entry)) return true;
     full = list.DiskFull();
     break;
   }

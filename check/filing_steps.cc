@@ -124,6 +124,13 @@ bool LoggedMeanwhile(const FilingRecord& record) {
          std::string::npos;
 }
 
+// The filed archive's data and its entry in MOVEDIR are on the disk.
+bool FiledArchiveOnDisk(const FilingRecord& record) {
+  const std::string archive = checkConfig.moveDir + record.filedName;
+  return dos::Current().FlushFile(archive) == dos::kErrNone &&
+         dos::Current().FlushDirectoryOf(archive) == dos::kErrNone;
+}
+
 void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
   field = SizeOf(path);
   record.stored = WriteFilingRecord(record);
@@ -166,7 +173,11 @@ bool FinishFiling(FilingRecord& record) {
     MarkStepDone(record, kStepListed);
   }
   if (!record.Done(kStepBanner)) {
-    if (!record.unchecked) AddBanner();
+    if (!record.unchecked) {
+      AddBanner();
+      // The packer rewrote the archive beside it and renamed it into place.
+      if (!FiledArchiveOnDisk(record)) KeepForRecovery(record, "not flushed to the disk");
+    }
     MarkStepDone(record, kStepBanner);
   }
   DrawStageBar(19, 0x7A);
@@ -206,8 +217,13 @@ bool FinishFiling(FilingRecord& record) {
     MarkStepDone(record, kStepLogged);
   }
   // The received copy goes before the record, so a stop between the two
-  // leaves nothing to check again.
-  DeleteFile(checkConfig.ulDir + record.receivedName);
+  // leaves nothing to check again; its delete is on the disk before the
+  // record goes, so a power loss cannot bring it back without the record.
+  const std::string received = checkConfig.ulDir + record.receivedName;
+  DeleteFile(received);
+  if (dos::Current().FlushDirectoryOf(received) != dos::kErrNone) {
+    KeepForRecovery(record, "delete of " + received + " not flushed to the disk");
+  }
   RemoveFilingRecord();
   return true;
 }

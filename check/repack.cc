@@ -124,6 +124,13 @@ Repack RepackUpload(FilingRecord& record) {
     RepackFailed(packed + " missing");
     return Repack::kFailed;
   }
+  // The archive's data reach the disk before it takes its name, so that no
+  // power loss leaves the name on an archive without its data.
+  if (dos::Current().FlushFile(packed) != dos::kErrNone) {
+    RemovePackDir();
+    RepackFailed(packed + " not flushed to the disk" + FullDiskNote());
+    return Repack::kFailed;
+  }
   MarkStepDone(record, kStepPacked);
   // The rename never replaces: a file of the filed name that appeared
   // during the repack stays as it is.
@@ -135,6 +142,11 @@ Repack RepackUpload(FilingRecord& record) {
       return Repack::kNameTaken;
     }
     RepackFailed("cannot name it " + archive);
+    return Repack::kFailed;
+  }
+  if (dos::Current().FlushDirectoryOf(archive) != dos::kErrNone) {
+    DeleteFile(archive);
+    RepackFailed(archive + " not flushed to the disk");
     return Repack::kFailed;
   }
   DrawStageBar(17, 0x7A);

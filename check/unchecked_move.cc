@@ -36,6 +36,12 @@ bool CopyFile(const std::string& source, const std::string& destination) {
   return true;
 }
 
+// The entry the rename made in MOVEDIR is on the disk, so a power loss after
+// the received copy goes cannot take it.
+bool EntryOnDisk(const std::string& path) {
+  return dos::Current().FlushDirectoryOf(path) == dos::kErrNone;
+}
+
 }  // namespace
 
 bool MoveUncheckedFile() {
@@ -44,8 +50,17 @@ bool MoveUncheckedFile() {
   if (checkConfig.debug) {
     DebugLogF("moving unchecked file : %s - %s", source.c_str(), destination.c_str());
   }
-  int result = dos::Current().Rename(source, destination);
-  if (result == dos::kErrNone) return true;
+  // The received file becomes the filed one: its data reach the disk before
+  // the received copy's name goes.
+  int result = dos::Current().FlushFile(source);
+  if (result == dos::kErrNone) result = dos::Current().Rename(source, destination);
+  if (result == dos::kErrNone) {
+    if (EntryOnDisk(destination)) return true;
+    // Back where it came from, so the upload is not lost with the entry.
+    dos::Current().Rename(destination, source);
+    DebugLogF("unchecked file not flushed : %s", destination.c_str());
+    return false;
+  }
   if (result == dos::kErrNotSameDevice &&
       dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing) {
     // The copy is made under a fresh name and then renamed, which never
@@ -53,10 +68,14 @@ bool MoveUncheckedFile() {
     std::string fresh = FreshArchiveBase("");
     if (!fresh.empty() && CopyFile(source, fresh)) {
       if (dos::Current().Rename(fresh, destination) == dos::kErrNone) {
-        DeleteFile(source);
-        return true;
+        if (EntryOnDisk(destination)) {
+          DeleteFile(source);
+          return true;
+        }
+        DeleteFile(destination);
+      } else {
+        DeleteFile(fresh);
       }
-      DeleteFile(fresh);
     }
   }
   DebugLogF("unchecked file not placed : %s - %s", source.c_str(), destination.c_str());

@@ -18,8 +18,10 @@ constexpr int kRetries = 5;
 
 UploadClock gClock = LocalTimeNow;
 
+std::string LogPath() { return JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG"); }
+
 bool OpenUploadLog(dos::File& log) {
-  const std::string path = JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG");
+  const std::string path = LogPath();
   if (log.Open(path, dos::File::kAppend, true)) return true;
   for (int retry = 1; retry <= kRetries; ++retry) {
     HostPause(1000);
@@ -29,11 +31,15 @@ bool OpenUploadLog(dos::File& log) {
 }
 
 // The line at the end of the log under its lock, so that a line cut back
-// after a failed write takes no other node's line with it.
-bool AppendLine(dos::File& log, const std::string& line) {
-  if (!log.Lock()) return log.Write(line);
+// after a failed write takes no other node's line with it; flushed to the
+// disk, and a log this line made with its entry in the directory.
+bool AppendLine(dos::File& log, const std::string& path, const std::string& line) {
+  if (!log.Lock()) return log.Write(line) && log.Sync();
   const int64_t before = log.Size();
-  if (log.Write(line) && log.Sync()) return true;
+  if (log.Write(line) && log.Sync() &&
+      (before > 0 || dos::Current().FlushDirectoryOf(path) == dos::kErrNone)) {
+    return true;
+  }
   if (before >= 0) {
     log.Truncate(before);
     log.Sync();
@@ -55,7 +61,7 @@ int LogAndNotifyUpload(const std::string& filedName) {
   const std::string caller(user.name, strnlen(user.name, sizeof user.name));
   std::string line =
       FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), caller.c_str());
-  if (!AppendLine(log, line)) {
+  if (!AppendLine(log, LogPath(), line)) {
     DebugLogF("cannot write to UPLOAD.LOG%s : %s", log.DiskFull() ? " (disk full)" : "",
               filedName.c_str());
     return kUploadLogNotWritten;

@@ -1,0 +1,108 @@
+"""A caller's upload in bbshost under strace: what the filing made is flushed
+to the disk before the received copy is deleted, and the receive directory
+after that delete before the filing record goes, so that a power loss (on a
+file system that keeps no order of its writes) cannot lose the upload; a
+rejected upload's entry in the bad directory is flushed after its move."""
+import os
+import re
+import shutil
+import subprocess
+
+import pexpect
+import pytest
+
+from upsieve_bbs import ANSWERS, ANY_KEY, BBSHOST, CALLER, make_zip, module
+
+CALLS = "fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"
+# "1234 fsync(5</path/FILE>" or "1234 unlinkat(5</path/DIR>, "NAME", 0": the
+# call as it begins, with the paths strace gives to descriptors (-y).
+CALL = re.compile(r'^\d+\s+(\w+)\((.*)')
+
+
+@pytest.fixture(scope="module")
+def strace():
+    if shutil.which("strace") is None:
+        pytest.skip("strace is not installed")
+    probe = subprocess.run(["strace", "-f", "-o", "/dev/null", "true"], capture_output=True,
+                           text=True)
+    if probe.returncode != 0:
+        pytest.skip("ptrace refused: " + probe.stderr.strip())
+    return "strace"
+
+
+def traced_check(bbs, tmp_path, answers):
+    """One local check in bbshost under strace; its calls, in order, as
+    (name, text of the arguments) with descriptors shown as their paths."""
+    trace = str(tmp_path / "calls.trace")
+    child = pexpect.spawn("strace", [
+        "-f", "-y", "-qq", "-s", "256", "-e", "trace=" + CALLS, "-o", trace, BBSHOST,
+        "--config", bbs.config, "--local", "--user", CALLER, module("en", bbs.build)
+    ], dimensions=(25, 80), timeout=120)
+    patterns = [p for p, _ in answers] + [pexpect.EOF]
+    while True:
+        i = child.expect_exact(patterns)
+        if i == len(answers):
+            break
+        child.send(answers[i][1])
+    child.close()
+    assert child.exitstatus == 0
+    calls = []
+    with open(trace) as f:
+        for line in f:
+            m = CALL.match(line)
+            if m:
+                calls.append((m.group(1), m.group(2)))
+    return calls
+
+
+def first(calls, name, *texts, after=-1):
+    """The index of the first call `name` after `after` whose arguments hold
+    every one of `texts`; fails when there is none."""
+    for i in range(after + 1, len(calls)):
+        if calls[i][0] == name and all(t in calls[i][1] for t in texts):
+            return i
+    raise AssertionError("no %s of %s after call %d in\n%s" % (
+        name, texts, after, "\n".join("%s(%s" % c for c in calls)))
+
+
+def flush_of(calls, path, after=-1):
+    """The first fsync of the file or directory `path` after `after`."""
+    return first(calls, "fsync", "<%s>" % path, after=after)
+
+
+def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path, strace):
+    make_zip(os.path.join(bbs.upload_dir(), "PLAIN.ZIP"),
+             [("FILE_ID.DIZ", "A plain upload\r\n"), ("A.TXT", "plain\n")])
+    calls = traced_check(bbs, tmp_path, ANSWERS)
+    assert bbs.listing("UPLOAD.1") == []
+    area = os.path.realpath(bbs.path("FILES/NEW"))
+    received_dir = os.path.realpath(bbs.upload_dir())
+    host_dir = os.path.realpath(bbs.path("PB"))
+
+    delete = first(calls, "unlinkat", "<%s>" % received_dir, '"PLAIN.ZIP"')
+    # The packed archive's data before it takes its name, the name after.
+    named = first(calls, "renameat2", '<%s>, "PLAIN.ZIP"' % area)
+    packed = re.match(r'\d+<([^>]+)>, "([^"]+)"', calls[named][1])
+    assert flush_of(calls, os.path.join(*packed.groups())) < named
+    assert flush_of(calls, area, after=named) < delete
+    # The banner rewrote the archive: that copy too, before the delete.
+    banner = max(i for i, (name, text) in enumerate(calls)
+                 if name.startswith("rename") and '"%s/PLAIN.ZIP")' % area in text)
+    assert banner > named
+    assert flush_of(calls, area + "/PLAIN.ZIP", after=banner) < delete
+    assert flush_of(calls, area, after=banner) < delete
+    assert flush_of(calls, area + "/FILES.BBS") < delete
+    assert flush_of(calls, host_dir + "/UPLOAD.LOG") < delete
+    # The delete on the disk before the record goes.
+    record_gone = first(calls, "unlinkat", "<%s>" % host_dir, '"SIV_PROG.1"', after=delete)
+    assert flush_of(calls, received_dir, after=delete) < record_gone
+
+
+def test_rejected_upload_is_on_the_disk_in_the_bad_directory(bbs, tmp_path, strace):
+    with open(os.path.join(bbs.upload_dir(), "BROKEN.ZIP"), "wb") as f:
+        f.write(b"PK\x03\x04 this is no archive at all")
+    calls = traced_check(bbs, tmp_path, ANSWERS + [ANY_KEY])
+    assert bbs.listing("FILES/BAD") == ["BROKEN.ZIP"]
+    bad = os.path.realpath(bbs.path("FILES/BAD"))
+    moved = first(calls, "renameat2", '<%s>, "BROKEN.ZIP"' % bad)
+    flush_of(calls, bad, after=moved)
