@@ -50,12 +50,13 @@ bool MoveUncheckedFile() {
   if (checkConfig.debug) {
     DebugLogF("moving unchecked file : %s - %s", source.c_str(), destination.c_str());
   }
-  // The received file becomes the filed one: its data reach the disk before
-  // the received copy's name goes.
-  int result = dos::Current().FlushFile(source);
-  if (result == dos::kErrNone) result = dos::Current().Rename(source, destination);
+  int result = dos::Current().Rename(source, destination);
   if (result == dos::kErrNone) {
-    if (EntryOnDisk(destination)) return true;
+    // The received file became the filed one: its data, never flushed by
+    // the transfer, reach the disk with its new entry.
+    if (dos::Current().FlushFile(destination) == dos::kErrNone && EntryOnDisk(destination)) {
+      return true;
+    }
     // Back where it came from, so the upload is not lost with the entry.
     dos::Current().Rename(destination, source);
     DebugLogF("unchecked file not flushed : %s", destination.c_str());

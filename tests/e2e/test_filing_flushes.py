@@ -106,3 +106,18 @@ def test_rejected_upload_is_on_the_disk_in_the_bad_directory(bbs, tmp_path, stra
     bad = os.path.realpath(bbs.path("FILES/BAD"))
     moved = first(calls, "renameat2", '<%s>, "BROKEN.ZIP"' % bad)
     flush_of(calls, bad, after=moved)
+
+
+def test_unchecked_upload_is_on_the_disk_before_it_is_listed(bbs, tmp_path, strace):
+    with open(os.path.join(bbs.upload_dir(), "NOTES.TXT"), "w") as f:
+        f.write("plain text, filed unchecked\r\n")
+    calls = traced_check(bbs, tmp_path, ANSWERS)
+    assert bbs.listing("UPLOAD.1") == []
+    area = os.path.realpath(bbs.path("FILES/NEW"))
+    # The received file itself is renamed into the area: its data, which the
+    # transfer never flushed, and its new entry before the list names it.
+    moved = first(calls, "renameat2", '<%s>, "NOTES.TXT"' % os.path.realpath(bbs.upload_dir()),
+                  '<%s>, "NOTES.TXT"' % area)
+    listed = flush_of(calls, area + "/FILES.BBS")
+    assert first(calls, "fsync", "/NOTES.TXT>") < listed
+    assert flush_of(calls, area, after=moved) < listed
