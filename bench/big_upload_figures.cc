@@ -38,31 +38,22 @@ void WriteNoise(const fs::path& path, long bytes, std::mt19937_64& random) {
   }
 }
 
-// Bytes of the files under `dir` (as allocated on the disk).
-double DiskBytes(const fs::path& dir) {
+// Bytes of the files under `dir`: as allocated on the disk, or their sizes.
+double BytesUnder(const fs::path& dir, bool allocated) {
   double bytes = 0;
   std::error_code error;
   for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
        it.increment(error)) {
     struct stat info;
     if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      bytes += static_cast<double>(info.st_blocks) * 512;
+      bytes +=
+          allocated ? static_cast<double>(info.st_blocks) * 512 : static_cast<double>(info.st_size);
   }
   return bytes;
 }
 
-// Bytes of the files under `dir` (their sizes).
-double FileBytes(const fs::path& dir) {
-  double bytes = 0;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end;
-       it.increment(error)) {
-    struct stat info;
-    if (lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-      bytes += static_cast<double>(info.st_size);
-  }
-  return bytes;
-}
+double DiskBytes(const fs::path& dir) { return BytesUnder(dir, true); }
+double FileBytes(const fs::path& dir) { return BytesUnder(dir, false); }
 
 struct Archive {
   std::string error;    // empty when it is made

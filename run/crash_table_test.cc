@@ -23,6 +23,7 @@
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/source_tree.h"
+#include "run/filing_bbs.h"
 
 // The test build's fault point: kills the process at the step that
 // UPSIEVE_FAULT_STEP names, on the UPSIEVE_FAULT_HIT-th time it is reached.
@@ -38,21 +39,13 @@ void FaultPoint(uint32_t step) {
 namespace {
 
 namespace fs = std::filesystem;
+using filingtest::Config;
+using filingtest::kIndex;
+using filingtest::kMarker;
+using filingtest::kRecord;
 using scripted::kSource;
 
-constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
-constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
-constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
-
-std::string Config() {
-  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR C:\\FILES\\\n"
-         "BADDIR C:\\BAD\\\nULAREA 1\nSCANNER1 SCAN\nBANNER C:\\UPSIEVE\\BANNER.TXT\n"
-         "DESCFILE\nFILE_ID.DIZ\nEND\nUNCHECKED\n.TXT\nEND\n"
-         "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"
-         "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n";
-}
-
-class CrashTable : public ::testing::Test {
+class CrashTable : public filingtest::FilingBbs {
  protected:
   void SetUp() override {
     for (const char* tool : {"zip", "unzip"}) {
@@ -91,8 +84,6 @@ class CrashTable : public ::testing::Test {
     }
     if (kill != nullptr) raise(SIGKILL);
   }
-
-  std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
 
   // `noise` bytes that do not pack make the archive that much larger.
   void MakeZip(const std::string& name, bool withDiz, size_t noise = 0) {
@@ -150,33 +141,13 @@ class CrashTable : public ::testing::Test {
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
-  std::string Read(const std::string& dosPath) {
-    std::ifstream in(Host(dosPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool Exists(const std::string& dosPath) {
-    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
-  }
-  static int Count(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-      ++count;
-    }
-    return count;
-  }
-  // Entries of a list start in column 1 with the name.
-  static int Entries(const std::string& list, const std::string& name) {
-    return Count("\r\n" + list, "\r\n" + name + " ");
-  }
-
-  // The caller's next call: check only what was received.
-  void CallAgain(const std::string& typed) {
+  // The caller's next call: check only what was received; `typed` for
+  // each of `descriptions` descriptions asked.
+  void CallAgain(const std::string& typed, int descriptions = 3) {
     s.host.output.clear();
     s.host.ClearScript();
     s.host.AddKeys("T");
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < descriptions; ++i) {
       s.host.AddLine(typed);
       s.host.AddLine("");
     }
@@ -219,7 +190,6 @@ class CrashTable : public ::testing::Test {
     EXPECT_FALSE(Exists(kRecord));
   }
 
-  scripted::Scenario s;
   std::vector<std::string> uploads;
 };
 
@@ -364,12 +334,7 @@ TEST_F(CrashTable, ARecordCutShortKeepsItsWholeCopyBefore) {
     torn << record.substr(0, record.size() / 4);
   }
 
-  s.host.ClearScript();
-  s.host.AddKeys("T");
-  s.host.AddLine("Typed again");
-  s.host.AddLine("");
-  s.host.AddKeys("        ");
-  s.Run();
+  CallAgain("Typed again", 1);
   std::string list = Read("C:\\FILES\\FILES.BBS");
   EXPECT_EQ(Entries(list, "PLAIN.ZIP"), 1);
   // The description of the whole copy, not asked again.
@@ -397,11 +362,7 @@ TEST_F(CrashTable, HangUpWhileTypingIsFinishedByTheNextCall) {
   EXPECT_FALSE(Exists("C:\\FILES\\FILES.BBS"));
 
   s.host.callerGone = false;  // he calls again
-  s.host.AddKeys("T");
-  s.host.AddLine("Typed on the next call");
-  s.host.AddLine("");
-  s.host.AddKeys("        ");
-  s.Run();
+  CallAgain("Typed on the next call", 1);
   std::string list = Read("C:\\FILES\\FILES.BBS");
   EXPECT_EQ(Entries(list, "BARE.ZIP"), 1);
   EXPECT_NE(list.find("Typed on the next call"), std::string::npos);

@@ -28,26 +28,20 @@
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/source_tree.h"
+#include "run/filing_bbs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using filingtest::Config;
+using filingtest::kIndex;
+using filingtest::kMarker;
+using filingtest::kRecord;
 using scripted::kSource;
 
 constexpr rlim_t kLimit = 64 * 1024;
-constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
-constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
-constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
 constexpr const char* kLog = "C:\\PB\\UPLOAD.LOG";
 constexpr const char* kList = "C:\\FILES\\FILES.BBS";
-
-std::string Config() {
-  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR C:\\FILES\\\n"
-         "BADDIR C:\\BAD\\\nULAREA 1\nSCANNER1 SCAN\nBANNER C:\\UPSIEVE\\BANNER.TXT\n"
-         "DESCFILE\nFILE_ID.DIZ\nEND\nUNCHECKED\n.TXT\nEND\n"
-         "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"
-         "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n";
-}
 
 // The soft file size limit of this process; the hard one stays open, so the
 // test's own copies can lift it for a moment.
@@ -58,7 +52,7 @@ void SetFileLimit(rlim_t limit) {
   setrlimit(RLIMIT_FSIZE, &now);
 }
 
-class FullDisk : public ::testing::Test {
+class FullDisk : public filingtest::FilingBbs {
  protected:
   void SetUp() override {
     for (const char* tool : {"zip", "unzip"}) {
@@ -89,8 +83,6 @@ class FullDisk : public ::testing::Test {
       return 0;
     };
   }
-
-  std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
 
   void MakeZip(const std::string& name, const std::vector<std::string>& random, bool withDiz) {
     std::mt19937 bytes(static_cast<unsigned>(name.size()));
@@ -182,15 +174,6 @@ class FullDisk : public ::testing::Test {
     s.Run();
   }
 
-  std::string Read(const std::string& dosPath) {
-    std::ifstream in(Host(dosPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool Exists(const std::string& dosPath) {
-    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
-  }
   std::set<std::string> Names(const std::string& dosDir) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(Host(dosDir))) {
@@ -207,22 +190,11 @@ class FullDisk : public ::testing::Test {
     if (unit.back() == '\n' && gap >= 2) text += std::string(gap - 2, '-') + "\r\n";
     s.WriteFile(dosPath, text);
   }
-  static int Count(const std::string& text, const std::string& what) {
-    int count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
-      ++count;
-    }
-    return count;
-  }
-  static int Entries(const std::string& list, const std::string& name) {
-    return Count("\r\n" + list, "\r\n" + name + " ");
-  }
   static std::string IndexName(const std::string& name) {
     return name + std::string(13 - name.size(), '\0');
   }
   bool Logged(const std::string& text) { return s.Log().find(text) != std::string::npos; }
 
-  scripted::Scenario s;
   std::vector<std::string> uploads;
   std::string first;  // FIRST.ZIP as it was filed
 };

@@ -1,0 +1,57 @@
+// The BBS of the filing tests on the scripted host: uploads received into
+// C:\UP.1\, filed in C:\FILES\ (ULAREA 1), rejected to C:\BAD\, repacked with
+// zip and a banner, .TXT unchecked; and what the tests read back from its
+// drive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "dos/dos.h"
+#include "host/scripted/scenario.h"
+
+namespace filingtest {
+
+inline constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
+inline constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
+inline constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
+
+inline std::string Config() {
+  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR C:\\FILES\\\n"
+         "BADDIR C:\\BAD\\\nULAREA 1\nSCANNER1 SCAN\nBANNER C:\\UPSIEVE\\BANNER.TXT\n"
+         "DESCFILE\nFILE_ID.DIZ\nEND\nUNCHECKED\n.TXT\nEND\n"
+         "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"
+         "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n";
+}
+
+class FilingBbs : public ::testing::Test {
+ protected:
+  std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
+  std::string Read(const std::string& dosPath) {
+    std::ifstream in(Host(dosPath), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool Exists(const std::string& dosPath) {
+    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
+  }
+  static int Count(const std::string& text, const std::string& what) {
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+      ++count;
+    }
+    return count;
+  }
+  // Entries of a list start in column 1 with the name.
+  static int Entries(const std::string& list, const std::string& name) {
+    return Count("\r\n" + list, "\r\n" + name + " ");
+  }
+
+  scripted::Scenario s;
+};
+
+}  // namespace filingtest
