@@ -116,8 +116,11 @@ int main(int argc, char** argv) {
   areas->add_option("DIRECTORY", areaDir, "Its file directory, a DOS path");
   SetupRequest setupRequest;
   auto* setup = app.add_subcommand("setup", "Lay out the BBS of the settings; keeps what is there");
-  setup->add_option("--nodes", setupRequest.nodes, "Nodes 1 to N get their directories (1)")
-      ->check(CLI::Range(1, 999));
+  auto* setupNodesOption =
+      setup
+          ->add_option("--nodes", setupRequest.nodes,
+                       "Nodes 1 to N get their directories (the [nodes] range)")
+          ->check(CLI::Range(1, 999));
   setup->add_option("--module", setupRequest.modulePath,
                     "The module whose reading of UPSIEVE.CFG is used (the installed one)");
   CheckRequest checkRequest;
@@ -153,6 +156,7 @@ int main(int argc, char** argv) {
   if (app.got_subcommand(setup)) {
     setupRequest.settingsPath = request.settingsPath;
     setupRequest.shareDir = ShareDirectory();
+    setupRequest.nodesFromSettings = setupNodesOption->count() == 0;
     if (setupRequest.modulePath.empty()) setupRequest.modulePath = EditionModule("en");
     int result = RunSetup(setupRequest, std::cout, error);
     return result == 2 ? Fail(error) : result;

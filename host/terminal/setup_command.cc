@@ -163,14 +163,16 @@ void Drives(const Settings& settings, Layout& layout) {
 void ConfigDirectories(const SetupRequest& request, const Settings& settings, dos::Machine& machine,
                        Layout& layout, ModuleConfig& first) {
   std::string systemDir = WithoutTrailingBackslash(machine.FullPath(settings.system));
-  for (int node = 1; node <= request.nodes; ++node) {
+  int firstNode = request.nodesFromSettings ? settings.firstNode : 1;
+  int lastNode = request.nodesFromSettings ? settings.lastNode : request.nodes;
+  for (int node = firstNode; node <= lastNode; ++node) {
     ModuleConfig config;
     std::string error;
     if (!ReadModuleConfig(request.modulePath, machine, node, systemDir, config, error))
       return layout.Failed("UPSIEVE.CFG", error);
     if (config.refused)
       return layout.Failed("UPSIEVE.CFG", "the module refuses it (bbshost check says why)");
-    if (node == 1) {
+    if (node == firstNode) {
       first = config;
       for (const char* key : {"MOVEDIR", "BADDIR"}) {
         if (!config.Value(key).empty()) layout.Directory(config.Value(key));

@@ -9,7 +9,10 @@
 
 struct SetupRequest {
   std::string settingsPath;
-  int nodes = 1;           // nodes 1 to this get a receive and a test directory
+  int nodes = 1;  // nodes 1 to this get a receive and a test directory
+  // Without --nodes the nodes are those of the settings' [nodes] range, as
+  // `check` takes them.
+  bool nodesFromSettings = false;
   std::string modulePath;  // the module whose reading of UPSIEVE.CFG is used
   std::string shareDir;    // the shipped files (UPSIEVE.CFG, adapters, screens)
 };

@@ -259,6 +259,20 @@ def test_check_takes_the_node_range_of_the_settings(sound_node):
     assert "OK    nodes 1 to 1 (--nodes)" in node.bbshost("check", "--nodes", "1").stdout
 
 
+def test_setup_lays_out_the_node_range_of_the_settings(node):
+    """Without --nodes, setup makes the nodes check looks at and --node auto hands out."""
+    node.write_settings(node.settings().replace("first = 1\nlast = 1\n", "first = 2\nlast = 3\n"))
+    result = node.bbshost("setup")
+    assert result.returncode == 0, result.stdout + result.stderr
+    for made in ("C:\\UPLOAD.2\\", "C:\\UPTEST.2\\", "C:\\UPLOAD.3\\", "C:\\UPTEST.3\\",
+                 "C:\\FILES\\NEW\\", "C:\\FILES\\BAD\\"):
+        assert re.search(r"(?m)^made  " + re.escape(made), result.stdout), made
+    assert "UPLOAD.1" not in result.stdout
+    checked = node.bbshost("check")
+    assert "OK    nodes 2 to 3 ([nodes] of the settings)" in checked.stdout
+    assert checked.returncode == 0, checked.stdout
+
+
 def test_check_names_a_user_base_on_a_read_only_disk(sound_node):
     node = sound_node
     disk = os.path.join(node.root, "ro-disk")
