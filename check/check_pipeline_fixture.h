@@ -16,8 +16,9 @@ inline constexpr char kScan2Line[] = "*Q*Z*X SCAN2.EXE C:\\UPTEST.1\\*.*  -ALL";
 // TEST.ZIP afterwards.
 inline constexpr char kPackLine[] =
     "*Q*Z*X PKZIP.EXE -ex C:\\FILES\\NEW\\~SP00001\\UPLOAD c:\\uptest.1\\????????.???";
+// The banner goes into that archive before it is moved.
 inline constexpr char kBannerLine[] =
-    "*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\TEST.ZIP -z<C:\\UPSIEVE\\BANNER.TXT";
+    "*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\~SP00001\\UPLOAD.ZIP -z<C:\\UPSIEVE\\BANNER.TXT";
 inline constexpr char kPurgeLine[] = "*Q*Z*X PURG_SIV.EXE C:\\UPTEST.1\\ /p /n /v";
 
 class CheckPipelineTest : public PipelineTest {

@@ -124,7 +124,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   FilingRecord record;
   if (currentCheck.unchecked) {
     record = BeginFiling();
-    if (!MoveUncheckedFile()) {
+    if (!MoveUncheckedFile(record)) {
       RemoveFilingRecord();
       // Not filed, as after a failed repack: kept in BADDIR, or left where
       // it was received.

@@ -120,9 +120,11 @@ TEST_F(CheckPipelineTest, AcceptedArchiveWithItsOwnDescription) {
   EXPECT_EQ(CheckUploadedFile("TEST.ZIP", 2048), CheckDone);
   EXPECT_EQ(rejectReason, RejectNone);
   EXPECT_THAT(RunLines(), ElementsAre(kUnpackLine, kScan1Line, kPackLine, kBannerLine));
-  // The screen is cleared at the end; the bars were green when the banner was added.
-  for (int row : {11, 13, 17}) EXPECT_TRUE(BarIs(screenAtRun.back(), row, 0x7A)) << row;
-  EXPECT_FALSE(BarIs(screenAtRun.back(), 19, 0x7A));
+  // The screen is cleared at the end. The banner went into the packed
+  // archive before the repack's bar, which is drawn once the archive has its
+  // name; the banner's bar comes after the list entry.
+  for (int row : {11, 13}) EXPECT_TRUE(BarIs(screenAtRun.back(), row, 0x7A)) << row;
+  for (int row : {17, 19}) EXPECT_FALSE(BarIs(screenAtRun.back(), row, 0x7A)) << row;
   EXPECT_EQ(s.host.gotos.back(), std::make_pair(53, 16));
   EXPECT_THAT(s.host.output, HasSubstr(std::string(31, '\xFE') + "\x02\xFE\xFE\f"));
   EXPECT_EQ(FilesBbs(),

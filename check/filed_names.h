@@ -10,6 +10,3 @@
 bool FiledNameTaken(const std::string& filedName);
 // Notes that `filedName` has been filed in MOVEDIR in this run.
 void NoteFiled(const std::string& filedName);
-// An unused name in MOVEDIR, without extension, for a pack program to write
-// its new archive under before it is moved to its filed name.
-std::string FreshArchiveBase(const std::string& extension);

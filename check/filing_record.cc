@@ -165,11 +165,10 @@ bool WriteFilingRecord(FilingRecord& record) {
 
 namespace {
 
-// Steps the next run cannot tell from the disk: the repack ended (a file of
-// the filed name may be another node's), the description taken (it may have
-// been typed) and the caller's counters. Every other step leaves
-// its mark in its own file, where the recovery looks for it, so its bit is
-// only written with the next of these.
+// Steps the next run cannot tell from the disk: the repack or the copy
+// across drives ended (a file of the filed name may be another node's), the description taken (it
+// may have been typed) and the caller's counters. Every other step leaves its mark in its own file,
+// where the recovery looks for it, so its bit is only written with the next of these.
 constexpr uint32_t kStepsKeptInRecord = kStepPacked | kStepDescribed | kStepCounted;
 
 }  // namespace

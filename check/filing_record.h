@@ -18,11 +18,12 @@ enum FilingStep : uint32_t {
   kStepInMoveDir = 1,  // the archive is in MOVEDIR (repacked, or moved unchecked)
   kStepDescribed = 2,  // the description is in the record
   kStepListed = 4,     // the entry is in FILES.BBS or FILES.PVT
-  kStepBanner = 8,     // the banner comment is in the archive
+  kStepBanner = 8,     // the banner comment is in the packed archive
   kStepIndexed = 16,   // the record is in FILESIDX.PB
   kStepCounted = 32,   // the caller's counters are raised
   kStepLogged = 64,    // UPLOAD.LOG line and messages written
-  kStepPacked = 128,   // the repacked archive is whole in the pack directory
+  kStepPacked = 128,   // the repacked archive (or an unchecked upload's copy
+                       // across drives) is whole in the pack directory
 };
 
 struct FilingRecord {

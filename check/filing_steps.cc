@@ -1,7 +1,6 @@
 // The filing steps and their recovery; see filing_steps.h.
 #include "check/filing_steps.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "check/current_check.h"
@@ -124,13 +123,6 @@ bool LoggedMeanwhile(const FilingRecord& record) {
          std::string::npos;
 }
 
-// The filed archive's data and its entry in MOVEDIR are on the disk.
-bool FiledArchiveOnDisk(const FilingRecord& record) {
-  const std::string archive = checkConfig.moveDir + record.filedName;
-  return dos::Current().FlushFile(archive) == dos::kErrNone &&
-         dos::Current().FlushDirectoryOf(archive) == dos::kErrNone;
-}
-
 void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
   field = SizeOf(path);
   record.stored = WriteFilingRecord(record);
@@ -173,10 +165,15 @@ bool FinishFiling(FilingRecord& record) {
     MarkStepDone(record, kStepListed);
   }
   if (!record.Done(kStepBanner)) {
+    // The repack set the banner before the archive took its name. A record
+    // of an older build, which set it here, leaves the filed archive as it
+    // is: rewriting it in place is the moment that could lose it. One that
+    // such a rewrite lost keeps the received copy.
     if (!record.unchecked) {
-      AddBanner();
-      // The packer rewrote the archive beside it and renamed it into place.
-      if (!FiledArchiveOnDisk(record)) KeepForRecovery(record, "not flushed to the disk");
+      DebugLogF("%s filed without the banner comment", record.filedName.c_str());
+      if (!DosFileExists(checkConfig.moveDir + record.filedName)) {
+        KeepForRecovery(record, "missing from " + checkConfig.moveDir);
+      }
     }
     MarkStepDone(record, kStepBanner);
   }
@@ -246,19 +243,18 @@ void FinishRecordedFiling() {
   if (!record.Done(kStepInMoveDir)) {
     // The repack and the unchecked move name the file last, with a rename
     // that never replaces: a file at the filed name, free when the record
-    // was written, is this upload, whole. Of a repack only once the packer
-    // had ended and its archive has left the pack directory; before, a file
-    // there is another node's that took the name meanwhile.
+    // was written, is this upload, whole. Of a repack, or an unchecked copy
+    // across drives, only once the record marks it packed and it has left
+    // the pack directory; of an unchecked rename on one drive, once the
+    // received file has left ULDIR. Before, a file there is another node's
+    // that took the name meanwhile.
+    bool packedAndMoved =
+        record.Done(kStepPacked) && !DosFileExists(PackedPathOf(record.filedName));
     bool moved = record.targetWasFree && DosFileExists(filed);
     if (record.unchecked) {
-      // Renamed on one drive, the received file is gone once it is moved.
-      bool oneDrive = !checkConfig.ulDir.empty() && !record.moveDir.empty() &&
-                      toupper(checkConfig.ulDir[0]) == toupper(record.moveDir[0]);
-      moved = moved && !(oneDrive && DosFileExists(checkConfig.ulDir + record.receivedName));
+      moved = moved && (packedAndMoved || !DosFileExists(checkConfig.ulDir + record.receivedName));
     } else {
-      size_t dot = record.filedName.rfind('.');
-      std::string ext = dot == std::string::npos ? "" : record.filedName.substr(dot);
-      moved = moved && record.Done(kStepPacked) && !DosFileExists(PackedArchivePath(ext));
+      moved = moved && packedAndMoved;
     }
     if (!moved) {
       // What a stopped packer left in the node's pack directory goes with it.

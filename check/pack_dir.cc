@@ -45,4 +45,7 @@ void RemovePackDir() {
   DebugLogF("cannot remove %s", dir.c_str());
 }
 
-std::string PackedArchivePath(const std::string& ext) { return PackDirPath() + "\\UPLOAD" + ext; }
+std::string PackedPathOf(const std::string& filedName) {
+  size_t dot = filedName.rfind('.');
+  return PackDirPath() + "\\UPLOAD" + (dot == std::string::npos ? "" : filedName.substr(dot));
+}

@@ -12,6 +12,7 @@
 std::string PreparePackDir();
 // Removes the directory with whatever is left in it.
 void RemovePackDir();
-// Where the packer leaves the archive of extension `ext` (".ZIP") before it
-// is moved to its filed name.
-std::string PackedArchivePath(const std::string& ext);
+// Where the packer leaves the archive filed as `filedName` (UPLOAD with its
+// extension), or the copy of an unchecked upload across drives, before it is
+// moved to that name.
+std::string PackedPathOf(const std::string& filedName);

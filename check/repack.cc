@@ -119,13 +119,20 @@ Repack RepackUpload(FilingRecord& record) {
     RepackFailed("exit code " + std::to_string(code) + FullDiskNote());
     return Repack::kFailed;
   }
+  // The banner goes into the archive while it is still the node's own: the
+  // packer rewrites it beside itself and renames the copy over it, and a
+  // stop in that moment leaves nothing but the pack directory.
+  if (DosFileExists(packed)) {
+    AddBanner(packed);
+    MarkStepDone(record, kStepBanner);
+  }
   if (!DosFileExists(packed)) {
     RemovePackDir();
     RepackFailed(packed + " missing");
     return Repack::kFailed;
   }
-  // The archive's data reach the disk before it takes its name, so that no
-  // power loss leaves the name on an archive without its data.
+  // The archive's data, comment included, reach the disk before it takes its
+  // name, so that no power loss leaves the name on an archive without them.
   if (dos::Current().FlushFile(packed) != dos::kErrNone) {
     RemovePackDir();
     RepackFailed(packed + " not flushed to the disk" + FullDiskNote());
@@ -153,9 +160,8 @@ Repack RepackUpload(FilingRecord& record) {
   return Repack::kDone;
 }
 
-void AddBanner() {
+void AddBanner(const std::string& archive) {
   const std::string& ext = currentCheck.defaultExt;
-  std::string archive = checkConfig.moveDir + currentCheck.baseName + ext;
   if (std::string(".ZIP").find(ext) != std::string::npos) {
     RunExternal("PKZIP.EXE ", archive + " -z<" + checkConfig.banner);
   } else if (std::string(".ARJ").find(ext) != std::string::npos) {

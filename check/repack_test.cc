@@ -57,17 +57,20 @@ TEST_P(BannerTest, ToolByDefaultExtension) {
   checkConfig.defaultExt = GetParam().defaultExt;
   checkConfig.banner = GetParam().banner;
   BeginCheck("TEST.LZH", 100);
-  AddBanner();
+  AddBanner("C:\\FILES\\NEW\\~SP00001\\UPLOAD" + std::string(GetParam().defaultExt));
   EXPECT_EQ(RunLines(), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Extensions, BannerTest,
     ::testing::Values(
-        BannerCase{
-            ".ZIP", "C:\\B.TXT", {"*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\TEST.ZIP -z<C:\\B.TXT"}},
-        BannerCase{".zip", "", {"*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\TEST.ZIP -z<"}},
-        BannerCase{".ARJ", "C:\\B.TXT", {"*Q*Z*X ARJ.EXE  c C:\\FILES\\NEW\\TEST.ARJ -zC:\\B.TXT"}},
+        BannerCase{".ZIP",
+                   "C:\\B.TXT",
+                   {"*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\~SP00001\\UPLOAD.ZIP -z<C:\\B.TXT"}},
+        BannerCase{".zip", "", {"*Q*Z*X PKZIP.EXE  C:\\FILES\\NEW\\~SP00001\\UPLOAD.zip -z<"}},
+        BannerCase{".ARJ",
+                   "C:\\B.TXT",
+                   {"*Q*Z*X ARJ.EXE  c C:\\FILES\\NEW\\~SP00001\\UPLOAD.ARJ -zC:\\B.TXT"}},
         BannerCase{".LZH", "C:\\B.TXT", {}}));
 
 }  // namespace

@@ -1,11 +1,12 @@
 // An unchecked upload is listed, indexed and counted as lying in MOVEDIR, so
 // it must really get there: a rename cannot cross drives, and then the file is
-// copied under a fresh name, renamed into place and the received copy
-// deleted. A file of that name already in MOVEDIR is never overwritten.
+// copied into the node's pack directory, marked in the filing record, renamed
+// into place and the received copy deleted. A file of that name already in
+// MOVEDIR is never overwritten.
 #include "check/unchecked_move.h"
 
 #include "check/current_check.h"
-#include "check/filed_names.h"
+#include "check/pack_dir.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -42,9 +43,31 @@ bool EntryOnDisk(const std::string& path) {
   return dos::Current().FlushDirectoryOf(path) == dos::kErrNone;
 }
 
+// Across drives: the copy is whole on the disk and marked before it takes
+// its name, so that the next run tells it from another node's file of that
+// name, as it does for a repacked archive.
+bool CopyIntoPlace(FilingRecord& record, const std::string& source,
+                   const std::string& destination) {
+  if (PreparePackDir().empty()) return false;
+  std::string copy = PackedPathOf(record.filedName);
+  bool placed = false;
+  if (CopyFile(source, copy)) {
+    MarkStepDone(record, kStepPacked);
+    // The rename never replaces: a file of that name that appeared
+    // meanwhile stays whole.
+    if (dos::Current().Rename(copy, destination) == dos::kErrNone) {
+      placed = EntryOnDisk(destination);
+      if (!placed) DeleteFile(destination);
+    }
+  }
+  RemovePackDir();
+  if (placed) DeleteFile(source);
+  return placed;
+}
+
 }  // namespace
 
-bool MoveUncheckedFile() {
+bool MoveUncheckedFile(FilingRecord& record) {
   std::string source = checkConfig.ulDir + currentCheck.receivedName;
   std::string destination = checkConfig.moveDir + currentCheck.receivedName;
   if (checkConfig.debug) {
@@ -63,21 +86,9 @@ bool MoveUncheckedFile() {
     return false;
   }
   if (result == dos::kErrNotSameDevice &&
-      dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing) {
-    // The copy is made under a fresh name and then renamed, which never
-    // replaces: a file of that name that appears meanwhile stays whole.
-    std::string fresh = FreshArchiveBase("");
-    if (!fresh.empty() && CopyFile(source, fresh)) {
-      if (dos::Current().Rename(fresh, destination) == dos::kErrNone) {
-        if (EntryOnDisk(destination)) {
-          DeleteFile(source);
-          return true;
-        }
-        DeleteFile(destination);
-      } else {
-        DeleteFile(fresh);
-      }
-    }
+      dos::KindOf(dos::Current(), destination) == dos::EntryKind::kMissing &&
+      CopyIntoPlace(record, source, destination)) {
+    return true;
   }
   DebugLogF("unchecked file not placed : %s - %s", source.c_str(), destination.c_str());
   return false;

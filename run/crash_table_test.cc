@@ -3,8 +3,10 @@
 // the boundary, each upload ends exactly once in MOVEDIR with one list entry,
 // one index record, one UPLOAD.LOG line and one count in the caller's stored
 // record, and nothing stays behind: no received copy, no marker, no filing
-// record. Plain, unchecked and private uploads, alone and as the second of a
-// batch of three. Real zip and unzip; the transfer stores ready archives.
+// record; a repacked one carries the banner comment. Plain, unchecked
+// (received on MOVEDIR's drive or on another) and private uploads, alone and
+// as the second of a batch of three. Real zip and unzip; the transfer stores
+// ready archives.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -51,7 +53,7 @@ class CrashTable : public filingtest::FilingBbs {
     for (const char* tool : {"zip", "unzip"}) {
       if (!scripted::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     }
-    s.WriteConfig(Config());
+    s.drives.Map(s.host.machine(), 'D');
     s.WriteFile("C:\\UPSIEVE\\BANNER.TXT", "Our BBS\n");
     for (const char* dir : {"C:\\UP.1", "C:\\FILES", "C:\\BAD", "C:\\MAKE"}) s.MakeDirs(dir);
     MakeZip("PLAIN.ZIP", true, 5000);
@@ -64,9 +66,16 @@ class CrashTable : public filingtest::FilingBbs {
                                         {"PKZIP", {"zip"}},
                                         {"SCAN", {"true"}}});
     s.host.onRun = [this, real](const std::string& line) {
-      if (line.find(" RZ ") == std::string::npos) return real(line);
-      Receive();
-      return 0;
+      if (line.find(" RZ ") != std::string::npos) {
+        Receive();
+        return 0;
+      }
+      const char* killInBanner = std::getenv("UPSIEVE_KILL_IN_BANNER");
+      if (line.find(" -z<") != std::string::npos && killInBanner != nullptr &&
+          ++bannerRuns == std::atoi(killInBanner)) {
+        KilledInRewrite(line);
+      }
+      return real(line);
     };
     s.host.countFile = s.drives.Root() + "/counted";
   }
@@ -85,6 +94,21 @@ class CrashTable : public filingtest::FilingBbs {
     if (kill != nullptr) raise(SIGKILL);
   }
 
+  // zip sets the banner by writing the archive anew beside it, unlinking the
+  // archive and renaming the copy to its name: UPSIEVE_KILL_IN_BANNER=n kills
+  // the run in the n-th banner program, between the unlink and the rename.
+  void KilledInRewrite(const std::string& line) {
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word && word != "PKZIP.EXE") {
+    }
+    words >> word;
+    std::string archive = Host(word);
+    fs::copy_file(archive, fs::path(archive).parent_path() / "zi4Kx2Qa");
+    fs::remove(archive);
+    raise(SIGKILL);
+  }
+
   // `noise` bytes that do not pack make the archive that much larger.
   void MakeZip(const std::string& name, bool withDiz, size_t noise = 0) {
     s.WriteFile("C:\\MAKE\\FILE_ID.DIZ", "The archive " + name + "\r\n");
@@ -97,12 +121,18 @@ class CrashTable : public filingtest::FilingBbs {
     ASSERT_EQ(std::system(line.c_str()), 0);
   }
 
-  void Fresh() {
+  // A BBS with nothing filed; MOVEDIR on drive D: when `acrossDrives`, else
+  // on C: with the receive directory.
+  void Fresh(bool acrossDrives = false) {
     s.host.ClearScript();
-    for (const char* dir : {"C:\\FILES", "C:\\BAD", "C:\\UP.1", "C:\\TEST.1"}) {
+    bannerRuns = 0;
+    files = acrossDrives ? "D:\\FILES" : "C:\\FILES";
+    s.WriteConfig(Config(files + "\\"));
+    for (const char* dir : {"C:\\FILES", "D:\\FILES", "C:\\BAD", "C:\\UP.1", "C:\\TEST.1"}) {
       fs::remove_all(Host(dir));
     }
-    for (const char* dir : {"C:\\FILES", "C:\\BAD", "C:\\UP.1"}) s.MakeDirs(dir);
+    for (const char* dir : {"C:\\BAD", "C:\\UP.1"}) s.MakeDirs(dir);
+    fs::create_directories(Host(files));
     for (const char* file : {kMarker, kRecord, kIndex, "C:\\PB\\UPLOAD.LOG"}) {
       fs::remove(Host(file));
     }
@@ -155,9 +185,26 @@ class CrashTable : public filingtest::FilingBbs {
     s.Run();
   }
 
+  // The comment of a ZIP archive as unzip shows it.
+  std::string ZipComment(const std::string& dosPath) {
+    std::string out = s.drives.Root() + "/comment.txt";
+    std::string line = "unzip -z '" + Host(dosPath) + "' > '" + out + "' 2>/dev/null";
+    if (std::system(line.c_str()) != 0) return "not a zip archive";
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // A file on any drive.
+  void Put(const std::string& dosPath, const std::string& text) {
+    std::ofstream(Host(dosPath), std::ios::binary | std::ios::trunc) << text;
+  }
+
   // Each of `filed` once in MOVEDIR, listed, indexed, logged and counted
-  // (its kilobytes as received); `victim` in `victimList`, the others in
-  // FILES.BBS. Nothing else counted, nothing left on the node.
+  // (its kilobytes as received), a ZIP with the banner comment; `victim` in
+  // MOVEDIR's `victimList`, the others in FILES.BBS. Nothing else counted, nothing left
+  // on the node.
   void ExpectFiledOnce(const std::vector<std::string>& filed, const std::string& victim,
                        const std::string& victimList) {
     std::string index = Read(kIndex);
@@ -169,8 +216,11 @@ class CrashTable : public filingtest::FilingBbs {
     EXPECT_EQ(counts.size(), filed.size());
     for (const std::string& name : filed) {
       SCOPED_TRACE(name);
-      std::string list = name == victim ? victimList : "C:\\FILES\\FILES.BBS";
-      EXPECT_TRUE(Exists("C:\\FILES\\" + name));
+      std::string list = files + "\\" + (name == victim ? victimList : "FILES.BBS");
+      EXPECT_TRUE(Exists(files + "\\" + name));
+      if (name.ends_with(".ZIP")) {
+        EXPECT_NE(ZipComment(files + "\\" + name).find("Our BBS"), std::string::npos);
+      }
       EXPECT_EQ(Entries(Read(list), name), 1);
       EXPECT_EQ(Count(index, name + std::string(13 - name.size(), '\0')), 1);
       EXPECT_EQ(Count(log, "Upload of " + name + " "), 1);
@@ -188,9 +238,12 @@ class CrashTable : public filingtest::FilingBbs {
     }
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_FALSE(Exists(kRecord));
+    EXPECT_FALSE(Exists(files + "\\~SP00001"));
   }
 
   std::vector<std::string> uploads;
+  std::string files = "C:\\FILES";  // MOVEDIR
+  int bannerRuns = 0;               // banner programs run by this process
 };
 
 TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
@@ -208,23 +261,31 @@ TEST_F(CrashTable, EveryStepBoundaryEndsFiledExactlyOnce) {
     std::string filed;
     const char* typed;
     const char* list;
+    bool acrossDrives = false;  // MOVEDIR on another drive than the received file
   } kinds[] = {
-      {"plain", {"PLAIN.ZIP"}, "PLAIN.ZIP", "PLAIN.ZIP", "Typed", "C:\\FILES\\FILES.BBS"},
-      {"unchecked", {"NOTES.TXT"}, "NOTES.TXT", "NOTES.TXT", "Typed", "C:\\FILES\\FILES.BBS"},
-      {"private", {"BARE.ZIP"}, "BARE.ZIP", "BARE.ZIP", "/For the sysop", "C:\\FILES\\FILES.PVT"},
+      {"plain", {"PLAIN.ZIP"}, "PLAIN.ZIP", "PLAIN.ZIP", "Typed", "FILES.BBS"},
+      {"unchecked", {"NOTES.TXT"}, "NOTES.TXT", "NOTES.TXT", "Typed", "FILES.BBS"},
+      {"unchecked across drives",
+       {"NOTES.TXT"},
+       "NOTES.TXT",
+       "NOTES.TXT",
+       "Typed",
+       "FILES.BBS",
+       true},
+      {"private", {"BARE.ZIP"}, "BARE.ZIP", "BARE.ZIP", "/For the sysop", "FILES.PVT"},
       {"second of three",
        {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"},
        "PLAIN.ZIP",
        "PLAIN.ZIP",
        "Typed",
-       "C:\\FILES\\FILES.BBS"},
+       "FILES.BBS"},
   };
   for (const Kind& kind : kinds) {
     for (uint32_t step : steps) {
-      // An unchecked upload is moved, not packed.
-      if ((step & kStepPacked) != 0 && kind.batch[0] == "NOTES.TXT") continue;
+      // An unchecked upload renamed on one drive is neither packed nor copied.
+      if ((step & kStepPacked) != 0 && kind.batch[0] == "NOTES.TXT" && !kind.acrossDrives) continue;
       SCOPED_TRACE(std::string(kind.what) + ", killed at step " + std::to_string(step));
-      Fresh();
+      Fresh(kind.acrossDrives);
       uploads = kind.batch;
       // The kill hits the victim: the second filing when it is second.
       int hit = kind.batch.size() > 1 ? 2 : 1;
@@ -248,32 +309,117 @@ TEST_F(CrashTable, ANameTakenByAnotherNodeMeanwhileIsNotTakenForThisUpload) {
   struct Row {
     std::string name;
     uint32_t step;
+    bool acrossDrives = false;  // unchecked and copied, not renamed
   } rows[] = {
       {"PLAIN.ZIP", 0},
       {"PLAIN.ZIP", kStepNotMarked | kStepPacked},
       {"PLAIN.ZIP", kStepPacked},
       {"NOTES.TXT", 0},  // unchecked, moved within one drive
+      {"NOTES.TXT", 0, true},
+      {"NOTES.TXT", kStepNotMarked | kStepPacked, true},
+      {"NOTES.TXT", kStepPacked, true},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.name + " killed at step " + std::to_string(row.step));
-    const std::string filed = "C:\\FILES\\" + row.name;
+    SCOPED_TRACE(row.name + " killed at step " + std::to_string(row.step) +
+                 (row.acrossDrives ? " across drives" : ""));
+    Fresh(row.acrossDrives);
+    const std::string filed = files + "\\" + row.name;
+    const std::string list = files + "\\FILES.BBS";
     const std::string entry = row.name + std::string(16 - row.name.size(), ' ') + "Node 2\r\n";
-    Fresh();
     uploads = {row.name};
     ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed"));
     ASSERT_FALSE(Exists(filed));
-    s.WriteFile(filed, foreign);
-    s.WriteFile("C:\\FILES\\FILES.BBS", entry);
+    Put(filed, foreign);
+    Put(list, entry);
 
     CallAgain("Typed");
     EXPECT_EQ(Read(filed), foreign);
-    EXPECT_EQ(Read("C:\\FILES\\FILES.BBS"), entry);
+    EXPECT_EQ(Read(list), entry);
     EXPECT_EQ(Read(kIndex), "");
     EXPECT_TRUE(s.host.CountsOnDisk().empty());
     EXPECT_FALSE(Exists("C:\\UP.1\\" + row.name));
-    EXPECT_FALSE(Exists("C:\\FILES\\~SP00001"));
+    EXPECT_FALSE(Exists(files + "\\~SP00001"));
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_FALSE(Exists(kRecord));
+  }
+}
+
+// The banner is set on the packed archive in the node's pack directory, before
+// the archive takes its filed name. Killed while the banner program rewrites
+// it (between zip's unlink of the archive and its rename of the new copy), the
+// next call finds only the pack directory and checks the upload again; killed
+// right after the archive took its name, it finishes the filing. Either way
+// the upload is filed once, with its comment.
+TEST_F(CrashTable, AKillAroundTheBannerEndsFiledOnceWithTheComment) {
+  constexpr uint32_t kNoStep = 0xFFFF;  // no fault point kills
+  struct Row {
+    const char* what;
+    std::vector<std::string> batch;
+    uint32_t step;
+    bool inBanner;  // the banner program is killed in its rewrite
+  } rows[] = {
+      {"banner program killed", {"PLAIN.ZIP"}, kNoStep, true},
+      {"banner program killed, second of three",
+       {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"},
+       kNoStep,
+       true},
+      {"archive just named", {"PLAIN.ZIP"}, kStepNotMarked | kStepInMoveDir, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Fresh();
+    uploads = row.batch;
+    // The victim's banner: the second one when it is second.
+    if (row.inBanner) setenv("UPSIEVE_KILL_IN_BANNER", row.batch.size() > 1 ? "2" : "1", 1);
+    ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed"));
+    unsetenv("UPSIEVE_KILL_IN_BANNER");
+    EXPECT_TRUE(Exists(kMarker));
+
+    CallAgain("Typed");
+    ExpectFiledOnce(row.batch, "", "");
+    EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+  }
+}
+
+// A record of an older build, which set the banner on the filed archive after
+// its list entry, lacks the banner mark. Its recovery does not rewrite the
+// filed archive in place, the moment that could lose it, and files it once;
+// an archive that such a rewrite lost keeps the upload with its received copy.
+TEST_F(CrashTable, ARecordWithoutTheBannerMarkLeavesTheFiledArchiveAsItIs) {
+  for (bool archiveLost : {false, true}) {
+    SCOPED_TRACE(archiveLost ? "archive lost" : "archive there");
+    Fresh();
+    uploads = {"PLAIN.ZIP"};
+    ASSERT_TRUE(RunKilledAt(kStepNotMarked | kStepListed, 1, "Typed"));
+    // Every copy of the record as an older build wrote it.
+    std::istringstream lines(Read(kRecord));
+    std::string older;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("steps ")) {
+        uint32_t steps = static_cast<uint32_t>(std::stoul(line.substr(6)));
+        line = "steps " + std::to_string(steps & ~uint32_t{kStepBanner});
+      }
+      older += line + "\n";
+    }
+    Put(kRecord, older);
+    std::string archive = Read("C:\\FILES\\PLAIN.ZIP");
+    if (archiveLost) fs::remove(Host("C:\\FILES\\PLAIN.ZIP"));
+
+    s.host.runs.clear();
+    CallAgain("Typed");
+    for (const scripted::ProgramRun& run : s.host.runs) {
+      EXPECT_EQ(run.line.find(" -z"), std::string::npos) << run.line;
+    }
+    if (!archiveLost) {
+      EXPECT_EQ(Read("C:\\FILES\\PLAIN.ZIP"), archive);
+      ExpectFiledOnce({"PLAIN.ZIP"}, "", "");
+      continue;
+    }
+    EXPECT_TRUE(Exists("C:\\UP.1\\PLAIN.ZIP"));
+    EXPECT_TRUE(Exists(kRecord));
+    EXPECT_TRUE(Exists(kMarker));
+    EXPECT_EQ(Read(kIndex), "");
+    EXPECT_TRUE(s.host.CountsOnDisk().empty());
   }
 }
 

@@ -1,7 +1,6 @@
 // The BBS of the filing tests on the scripted host: uploads received into
-// C:\UP.1\, filed in C:\FILES\ (ULAREA 1), rejected to C:\BAD\, repacked with
-// zip and a banner, .TXT unchecked; and what the tests read back from its
-// drive.
+// C:\UP.1\, filed in C:\FILES\ (or another drive's FILES, ULAREA 1), rejected to C:\BAD\, repacked
+// with zip and a banner, .TXT unchecked; and what the tests read back from its drive.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +18,11 @@ inline constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
 inline constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
 inline constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
 
-inline std::string Config() {
-  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR C:\\FILES\\\n"
+// MOVEDIR `moveDir` on another drive than C: makes an unchecked upload's move
+// a copy.
+inline std::string Config(const std::string& moveDir = "C:\\FILES\\") {
+  return "VERSION 2.10\nULDIR C:\\UP\\\nTESTDIR C:\\TEST\\\nMOVEDIR " + moveDir +
+         "\n"
          "BADDIR C:\\BAD\\\nULAREA 1\nSCANNER1 SCAN\nBANNER C:\\UPSIEVE\\BANNER.TXT\n"
          "DESCFILE\nFILE_ID.DIZ\nEND\nUNCHECKED\n.TXT\nEND\n"
          "PACKER\n.ZIP\nPKZIP.EXE\nUNZIP-TO\n-j -q *a *P*F\n-O\n-Z\nEND\n"

@@ -1,5 +1,6 @@
 """A caller's upload in bbshost under strace: what the filing made is flushed
-to the disk before the received copy is deleted, and the receive directory
+to the disk before the received copy is deleted, the banner set on the packed
+archive before it takes its filed name, and the receive directory
 after that delete before the filing record goes, so that a power loss (on a
 file system that keeps no order of its writes) cannot lose the upload; a
 rejected upload's entry in the bad directory is flushed after its move."""
@@ -82,15 +83,20 @@ def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path
     delete = first(calls, "unlinkat", "<%s>" % received_dir, '"PLAIN.ZIP"')
     # The packed archive's data before it takes its name, the name after.
     named = first(calls, "renameat2", '<%s>, "PLAIN.ZIP"' % area)
-    packed = re.match(r'\d+<([^>]+)>, "([^"]+)"', calls[named][1])
-    assert flush_of(calls, os.path.join(*packed.groups())) < named
+    packed = os.path.join(*re.match(r'\d+<([^>]+)>, "([^"]+)"', calls[named][1]).groups())
+    assert flush_of(calls, packed) < named
     assert flush_of(calls, area, after=named) < delete
-    # The banner rewrote the archive: that copy too, before the delete.
-    banner = max(i for i, (name, text) in enumerate(calls)
-                 if name.startswith("rename") and '"%s/PLAIN.ZIP")' % area in text)
-    assert banner > named
-    assert flush_of(calls, area + "/PLAIN.ZIP", after=banner) < delete
-    assert flush_of(calls, area, after=banner) < delete
+    # The banner rewrote the archive in the pack directory (zip renames its
+    # new copy over it) before those data were flushed; the filed archive is
+    # never rewritten in place.
+    banner = max(i for i, (name, text) in enumerate(calls[:named])
+                 if name.startswith("rename") and '"%s")' % packed in text)
+    assert banner < flush_of(calls, packed)
+    assert [i for i, (name, text) in enumerate(calls)
+            if name.startswith("rename") and "PLAIN.ZIP" in text] == [named]
+    comment = subprocess.run(["unzip", "-z", os.path.join(area, "PLAIN.ZIP")],
+                             capture_output=True, text=True).stdout
+    assert "Checked and repacked by UPSIEVE" in comment
     assert flush_of(calls, area + "/FILES.BBS") < delete
     assert flush_of(calls, host_dir + "/UPLOAD.LOG") < delete
     # The delete on the disk before the record goes.
