@@ -139,7 +139,7 @@ void TypeDescription(const std::string& filedName, Description& description) {
 
 }  // namespace
 
-Description TakeDescription(const std::string& filedName) {
+std::optional<Description> FoundDescription(const std::string& filedName) {
   Description description;
   if (!descWorkFilePath.empty()) {
     bool read = ReadWorkFile(description);
@@ -156,6 +156,12 @@ Description TakeDescription(const std::string& filedName) {
     }
     return description;
   }
+  return std::nullopt;
+}
+
+Description TakeDescription(const std::string& filedName) {
+  if (std::optional<Description> found = FoundDescription(filedName)) return *found;
+  Description description;
   TypeDescription(filedName, description);
   return description;
 }

@@ -3,6 +3,7 @@
 // record, or typed by the caller now.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct Description {
 void ExtractDescFile();
 // Deletes the work file and its directory, and empties the path.
 void DiscardWorkFile();
+// The description the check found without asking the caller: the work file's
+// (which goes with it), else the pre-entered record's.
+std::optional<Description> FoundDescription(const std::string& filedName);
 // The description from the first source that has one; asks the caller when
 // neither the work file nor a pre-entered record gives one.
 Description TakeDescription(const std::string& filedName);

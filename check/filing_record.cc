@@ -54,6 +54,7 @@ std::string Serialize(const FilingRecord& r) {
       "\nsteps " + std::to_string(r.steps) + "\nlistsize " + std::to_string(r.listSize) +
       "\nlogsize " + std::to_string(r.logSize) + "\nprivate " + (r.isPrivate ? "1" : "0") +
       "\nsource " + std::to_string(r.descSource) + "\n";
+  if (r.descriptionFound) text += "found 1\n";
   if (!r.id.empty()) text += "id " + r.id + "\n";
   if (r.fingerprint) text += "fingerprint " + r.fingerprint->Hex() + "\n";
   for (const std::string& line : r.description) text += "line " + Escaped(line) + "\n";
@@ -100,6 +101,8 @@ bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
       r.isPrivate = value == "1";
     else if (key == "source")
       r.descSource = std::stoi(value);
+    else if (key == "found")
+      r.descriptionFound = value == "1";
     else if (key == "fingerprint")
       return ParseFingerprint(value, r);
     else if (key == "line")

@@ -42,6 +42,7 @@ struct FilingRecord {
   bool isPrivate = false;
   int descSource = 0;
   std::vector<std::string> description;
+  bool descriptionFound = false;  // found by the check, kept from the first write on
   std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
   bool recovered = false;                         // finished by a later run (not stored)
   bool appendable = false;  // the file holds only whole copies this run wrote (not stored)

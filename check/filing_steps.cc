@@ -2,6 +2,7 @@
 #include "check/filing_steps.h"
 
 #include <cstring>
+#include <optional>
 
 #include "check/current_check.h"
 #include "check/descriptions.h"
@@ -96,14 +97,19 @@ std::string TailOf(const std::string& path, int64_t offset) {
   return tail;
 }
 
-// The description goes to the record with the sizes of the list and of
-// UPLOAD.LOG before their steps, in one write: behind those sizes the next
-// run looks for an entry or a line that a stopped run wrote.
-void Describe(FilingRecord& record) {
-  Description description = TakeDescription(record.filedName);
+void KeepDescription(FilingRecord& record, const Description& description) {
   record.descSource = static_cast<int>(description.source);
   record.description = description.lines;
   record.isPrivate = description.isPrivate;
+}
+
+// The description goes to the record with the sizes of the list and of
+// UPLOAD.LOG before their steps, in one write: behind those sizes the next
+// run looks for an entry or a line that a stopped run wrote. One the check
+// found is in the record from its first write, so a recovery never asks
+// the caller for it.
+void Describe(FilingRecord& record) {
+  if (!record.descriptionFound) KeepDescription(record, TakeDescription(record.filedName));
   record.listSize = SizeOf(ListPath(record));
   record.logSize = SizeOf(UploadLogPath());
   MarkStepDone(record, kStepDescribed);
@@ -142,6 +148,10 @@ FilingRecord BeginFiling() {
   record.unchecked = currentCheck.unchecked;
   record.fingerprint = currentCheck.fingerprint;
   record.targetWasFree = !DosFileExists(checkConfig.moveDir + record.filedName);
+  if (std::optional<Description> found = FoundDescription(record.filedName)) {
+    KeepDescription(record, *found);
+    record.descriptionFound = true;
+  }
   record.stored = WriteFilingRecord(record);
   if (!record.stored) {
     DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());

@@ -492,6 +492,24 @@ TEST_F(CrashTable, ARecordCutShortKeepsItsWholeCopyBefore) {
   EXPECT_FALSE(Exists(kRecord));
 }
 
+// Killed between MOVEDIR and the description step, the next call takes the
+// FILE_ID.DIZ lines the check found from the record's first write and does
+// not ask the caller to type a description.
+TEST_F(CrashTable, ADescriptionFoundByTheCheckIsNotAskedForAgain) {
+  for (uint32_t step : {uint32_t{kStepInMoveDir}, kStepNotMarked | kStepDescribed}) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    Fresh();
+    uploads = {"PLAIN.ZIP"};
+    ASSERT_TRUE(RunKilledAt(step, 1, "Typed"));
+
+    CallAgain("Typed again", 1);
+    std::string list = Read("C:\\FILES\\FILES.BBS");
+    EXPECT_NE(list.find("The archive PLAIN.ZIP"), std::string::npos);
+    EXPECT_EQ(list.find("Typed again"), std::string::npos);
+    ExpectFiledOnce({"PLAIN.ZIP"}, "", "");
+  }
+}
+
 // A caller who hangs up while he types the description: the archive stays in
 // MOVEDIR unlisted for a moment only; his next call asks him again and files
 // it once.
