@@ -54,6 +54,37 @@ TEST_F(DuplicateTest, FindsNamesInEveryBlockOfALargeIndex) {
     EXPECT_FALSE(IsInFileIndex(name)) << name;
 }
 
+// 40,000 records over three blocks of reading, in ascending order or in an
+// order that no sort gives (another program wrote the index).
+std::vector<Rec> ManyRecords(bool sorted) {
+  std::vector<Rec> records;
+  for (int i = 0; i < 40000; ++i) {
+    int number = sorted ? i : (i * 7919) % 40000;
+    char name[13];
+    std::snprintf(name, sizeof name, "G%05d.ZIP", number);
+    records.push_back({name, static_cast<int16_t>(1 + i / 5000)});
+  }
+  return records;
+}
+
+TEST_F(DuplicateTest, FindsTheRecordsOfALargeIndexInAnyOrder) {
+  for (bool sorted : {true, false}) {
+    std::vector<Rec> records = ManyRecords(sorted);
+    WriteIndex(records);
+    // The first and last record, those at the edges of the blocks and of the
+    // groups of records tested together.
+    for (size_t at : {0, 1, 15, 16, 17, 16383, 16384, 16385, 32767, 32768, 39983, 39998, 39999}) {
+      EXPECT_TRUE(IsInFileIndex(records[at].name)) << sorted << " " << records[at];
+    }
+    const std::string last = records.back().name;
+    for (std::string name :
+         {std::string("G40000.ZIP"), "g" + last.substr(1), last.substr(0, 7) + "zip",
+          last.substr(0, 7) + "ZIQ", last.substr(0, 7) + "ZI", last + "X"}) {
+      EXPECT_FALSE(IsInFileIndex(name)) << sorted << " " << name;
+    }
+  }
+}
+
 TEST_F(DuplicateTest, EmptyIndexHoldsNothing) {
   WriteIndex(std::string());
   EXPECT_FALSE(IsInFileIndex("TEST.ZIP"));

@@ -1,6 +1,8 @@
 #include "filebase/index_insert.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "core/debug_log.h"
@@ -10,44 +12,25 @@
 
 namespace {
 
-// Writes `added` at record position `position` of the copy, followed once
-// more by the index's records from that position on: the copy so far equals
-// the index, so only its tail moves.
-bool InsertBehind(dos::File& index, dos::File& copy, const FileIndexRecord& added,
-                  uint64_t position, uint64_t total) {
-  int64_t offset = static_cast<int64_t>(position * kIndexRecordSize);
-  if (!index.Seek(offset) || !copy.Seek(offset)) return false;
-  if (!copy.Write(&added, kIndexRecordSize)) return false;
-  IndexReader reader(index);
-  const char* records;
-  size_t count;
-  uint64_t left = total - position;
-  while (left > 0 && reader.NextBlock(records, count)) {
-    size_t take = static_cast<size_t>(std::min<uint64_t>(count, left));
-    if (!copy.Write(records, take * kIndexRecordSize)) return false;
-    left -= take;
-  }
-  return left == 0;
-}
+// Where the added record goes among the index's whole records.
+struct Place {
+  uint64_t records = 0;   // whole records in the index
+  uint64_t position = 0;  // records in front of the added one
+};
 
-}  // namespace
-
-bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added) {
+// One read of the index: finds the place of `added` and shows one "." per
+// run of records of one area.
+bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
   const int16_t area = added.Area();
   const std::string name = added.Name();
   IndexReader reader(index);
-  bool written = true;
-  auto put = [&](const void* data, size_t bytes) {
-    if (bytes > 0 && written) written = copy.Write(data, bytes);
-  };
   int16_t previousArea = 0;
-  bool pending = true;
   uint64_t total = 0;                  // records read before this block
+  std::optional<uint64_t> greater;     // the first greater name of the area
   std::optional<uint64_t> behindArea;  // records up to the area's last one so far
   const char* records;
   size_t count;
   while (reader.NextBlock(records, count)) {
-    size_t from = 0;  // the first record of the block not written yet
     for (size_t i = 0; i < count; ++i) {
       const char* record = records + i * kIndexRecordSize;
       int16_t recordArea = RecordArea(record);
@@ -55,27 +38,102 @@ bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord
         HostPrintf(".");
         previousArea = recordArea;
       }
-      if (!pending || recordArea != area) continue;
+      if (greater || recordArea != area) continue;
       if (CompareRecordName(record, name) > 0) {
-        put(records + from * kIndexRecordSize, (i - from) * kIndexRecordSize);
-        put(&added, kIndexRecordSize);
-        from = i;
-        pending = false;
+        greater = total + i;
       } else {
         behindArea = total + i + 1;
       }
     }
-    put(records + from * kIndexRecordSize, (count - from) * kIndexRecordSize);
     total += count;
   }
-  if (reader.Failed() || !written) return false;
+  if (reader.Failed()) return false;
   if (reader.BrokenTail() > 0) {
     DebugLogF("%s: %zu bytes at the end make no whole record, dropped", FileIndexPath().c_str(),
               reader.BrokenTail());
   }
-  if (pending && behindArea && *behindArea < total) {
-    return InsertBehind(index, copy, added, *behindArea, total);
+  place.records = total;
+  place.position = greater.value_or(behindArea.value_or(total));
+  return true;
+}
+
+// The copy written in whole pages at page edges, only its last bytes
+// excepted: the page cache takes such writes in large pieces, and flushes
+// them so, where writes across page edges cost it up to half as much again.
+class PageWriter {
+ public:
+  explicit PageWriter(dos::File& copy) : copy_(copy), buffer_(kCapacity) {}
+  // Room for a block behind the bytes held.
+  char* Space() const { return buffer_.data() + held_; }
+  void Took(size_t bytes) { held_ += bytes; }
+  void Put(const void* data, size_t bytes) {
+    std::memcpy(Space(), data, bytes);
+    Took(bytes);
   }
-  if (pending) put(&added, kIndexRecordSize);
-  return written;
+  // Writes the whole pages held and keeps the rest in front.
+  bool WritePages() {
+    size_t whole = held_ / kPageSize * kPageSize;
+    if (whole == 0) return true;
+    if (!copy_.Write(buffer_.data(), whole)) return false;
+    held_ -= whole;
+    std::memmove(buffer_.data(), buffer_.data() + whole, held_);
+    return true;
+  }
+  bool WriteRest() {
+    bool written = held_ == 0 || copy_.Write(buffer_.data(), held_);
+    held_ = 0;
+    return written;
+  }
+
+ private:
+  // A block behind less than a page and a record.
+  static constexpr size_t kCapacity = kIndexBlockSize + kPageSize + kIndexRecordSize;
+  dos::File& copy_;
+  PageBuffer buffer_;
+  size_t held_ = 0;
+};
+
+// Copies the first `place.records` records of the index into the copy with
+// `added` in front of record `place.position`. Up to that place the index is
+// read straight into the pages to write; behind it the copy runs 15 bytes
+// ahead of the index, and the reads go to a buffer of their own first, as the
+// page cache copies between places of different offsets in a page at half
+// its speed.
+bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& added,
+                    const Place& place) {
+  if (!index.Seek(0)) return false;
+  PageWriter out(copy);
+  PageBuffer shifted(kIndexBlockSize);
+  const uint64_t end = place.records * kIndexRecordSize;
+  const uint64_t insertAt = place.position * kIndexRecordSize;
+  uint64_t done = 0;  // bytes of the index copied
+  bool inserted = false;
+  while (done < end || !inserted) {
+    if (done == insertAt && !inserted) {
+      out.Put(&added, kIndexRecordSize);
+      inserted = true;
+    }
+    // A read stops at the place of the added record.
+    uint64_t stop = inserted ? end : insertAt;
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kIndexBlockSize, stop - done));
+    if (want > 0) {
+      char* into = inserted ? shifted.data() : out.Space();
+      if (index.Read(into, want) != static_cast<long>(want)) return false;
+      if (inserted) {
+        out.Put(into, want);
+      } else {
+        out.Took(want);
+      }
+      done += want;
+    }
+    if (!out.WritePages()) return false;
+  }
+  return out.WriteRest();
+}
+
+}  // namespace
+
+bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added) {
+  Place place;
+  return FindPlace(index, added, place) && CopyWithRecord(index, copy, added, place);
 }

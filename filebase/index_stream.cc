@@ -2,12 +2,8 @@
 
 #include <cstring>
 
-namespace {
-// A whole number of records close to 64 KiB.
-constexpr size_t kBlockSize = (65536 / kIndexRecordSize) * kIndexRecordSize;
-}  // namespace
-
-IndexReader::IndexReader(dos::File& file) : file_(file), buffer_(kBlockSize + kIndexRecordSize) {}
+IndexReader::IndexReader(dos::File& file)
+    : file_(file), buffer_(kIndexBlockSize + kIndexRecordSize) {}
 
 bool IndexReader::NextBlock(const char*& records, size_t& count) {
   // What is left is less than a record: it goes in front of the next block.
@@ -16,7 +12,7 @@ bool IndexReader::NextBlock(const char*& records, size_t& count) {
   begin_ = 0;
   end_ = left;
   while (!atEnd_ && end_ < kIndexRecordSize) {
-    long got = file_.Read(buffer_.data() + end_, kBlockSize);
+    long got = file_.Read(buffer_.data() + end_, kIndexBlockSize);
     if (got < 0) failed_ = true;
     if (got <= 0) atEnd_ = true;
     if (got > 0) end_ += static_cast<size_t>(got);

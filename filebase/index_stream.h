@@ -1,14 +1,35 @@
-// Reading the file index in blocks of about 64 KiB, handed out as runs of
-// whole records, so that an index of any size costs a few large reads and a
-// fixed amount of memory, and the records can be written on straight from
-// the block.
+// Reading the file index in blocks of 240 KiB, handed out as runs of whole
+// records, so that an index of any size costs a few large reads and a fixed
+// amount of memory, and the records can be looked at or written on straight
+// from the block.
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "dos/dos.h"
 #include "filebase/index_record.h"
+
+inline constexpr size_t kPageSize = 4096;
+// A whole number of records and of pages: block after block, the reads
+// start at page edges of the file and fill whole pages of the buffer, which
+// the page cache copies fastest.
+inline constexpr size_t kIndexBlockSize = 4 * kIndexRecordSize * kPageSize;
+
+// Memory that begins at a page edge.
+class PageBuffer {
+ public:
+  explicit PageBuffer(size_t size)
+      : bytes_(static_cast<char*>(::operator new[](size, std::align_val_t{kPageSize}))) {}
+  char* data() const { return bytes_.get(); }
+
+ private:
+  struct Free {
+    void operator()(char* bytes) const { ::operator delete[](bytes, std::align_val_t{kPageSize}); }
+  };
+  std::unique_ptr<char[], Free> bytes_;
+};
 
 class IndexReader {
  public:
@@ -22,7 +43,7 @@ class IndexReader {
 
  private:
   dos::File& file_;
-  std::vector<char> buffer_;
+  PageBuffer buffer_;
   size_t begin_ = 0;  // the bytes not handed out yet
   size_t end_ = 0;
   bool atEnd_ = false;

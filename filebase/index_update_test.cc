@@ -170,6 +170,53 @@ TEST_F(IndexUpdateTest, InsertsInFrontOfAGreaterNameDeepInALargeIndex) {
   EXPECT_EQ(Output(), Updating() + std::string(60, '.') + Done());
 }
 
+// Three areas of 15,000 names each, H00000.ZIP to H29998.ZIP (even numbers
+// only): 675,000 bytes, written in pages and read in blocks of 16,384 records.
+std::vector<Rec> ThreeLargeAreas() {
+  std::vector<Rec> records;
+  for (int area = 1; area <= 3; ++area) {
+    for (int i = 0; i < 15000; ++i) {
+      char name[13];
+      std::snprintf(name, sizeof name, "H%05d.ZIP", 2 * i);
+      records.push_back({name, static_cast<int16_t>(area)});
+    }
+  }
+  return records;
+}
+
+TEST_F(IndexUpdateTest, InsertsAtTheEdgesOfPagesAndBlocks) {
+  // Odd numbers go behind the even one below them; the place counts records.
+  auto odd = [](int number) {
+    char name[13];
+    std::snprintf(name, sizeof name, "H%05d.ZIP", number);
+    return std::string(name);
+  };
+  struct Case {
+    const char* what;
+    Rec added;
+    size_t place;
+  } cases[] = {
+      {"in front of the first record", {"A.ZIP", 1}, 0},
+      {"in front of the first record of a page", {odd(2 * 4095 + 1), 1}, 4096},
+      {"in front of the last record of a page", {odd(2 * 4094 + 1), 1}, 4095},
+      {"behind the first record of the second block", {odd(2 * 1384 + 1), 2}, 16385},
+      {"in front of the first record of the second block", {odd(2 * 1383 + 1), 2}, 16384},
+      {"in front of the last record of the first block", {odd(2 * 1382 + 1), 2}, 16383},
+      {"behind the last record of an area in the middle", {"Z.ZIP", 2}, 30000},
+      {"behind the last record", {"Z.ZIP", 3}, 45000},
+      {"at the end for an area without a record", {"A.ZIP", 4}, 45000},
+  };
+  for (const Case& c : cases) {
+    std::vector<Rec> records = ThreeLargeAreas();
+    WriteIndex(records);
+    scenario.host.output.clear();
+    AddToFileIndex(c.added.name, c.added.area);
+    records.insert(records.begin() + static_cast<long>(c.place), c.added);
+    EXPECT_TRUE(Index() == records) << c.what;
+    EXPECT_EQ(Output(), Updating() + "..." + Done()) << c.what;
+  }
+}
+
 TEST_F(IndexUpdateTest, TheCopyIsTheNodesOwnBesideTheIndex) {
   runState.hostDir = "C:\\BBS.1\\PB\\";
   runState.node = "7";
