@@ -26,7 +26,10 @@ constexpr long kLargeIndex = 1000000;
 constexpr long kSmallIndex = 1000;
 constexpr double kMaxTimeRatio = 1.5;
 constexpr double kMaxMemoryGrowthKiB = 1024;
-constexpr int kRuns = 9;
+// Rounds of each measurement: the duplicate test takes milliseconds, the
+// insertion tens of them.
+constexpr int kFindRuns = 31;
+constexpr int kAddRuns = 15;
 constexpr size_t kBlock = 65536;
 
 std::string IndexPath(const std::string& dir) { return dir + "/PB/FILESIDX.PB"; }
@@ -64,23 +67,32 @@ void CopyAndFlush(const std::string& from, const std::string& to) {
   close(in);
 }
 
-// The medians of two kinds of work done in turns, in seconds.
-std::pair<double, double> InTurns(const std::function<void()>& ours,
+double Timed(const std::function<void()>& work) {
+  double start = Now();
+  work();
+  return Now() - start;
+}
+
+// The medians of two kinds of work done in turns, in seconds. Each goes
+// first in every other round, so that neither always meets what the other
+// left behind (a file just freed, a journal just written).
+std::pair<double, double> InTurns(int runs, const std::function<void()>& ours,
                                   const std::function<void()>& limit) {
   std::vector<double> a, b;
   ours();  // the file in the page cache, the code warm
   limit();
-  for (int i = 0; i < kRuns; ++i) {
-    double start = Now();
-    ours();
-    a.push_back(Now() - start);
-    start = Now();
-    limit();
-    b.push_back(Now() - start);
+  for (int i = 0; i < runs; ++i) {
+    if (i % 2 == 0) {
+      a.push_back(Timed(ours));
+      b.push_back(Timed(limit));
+    } else {
+      b.push_back(Timed(limit));
+      a.push_back(Timed(ours));
+    }
   }
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
-  return {a[kRuns / 2], b[kRuns / 2]};
+  return {a[runs / 2], b[runs / 2]};
 }
 
 void AddTimes(FigureTable& table, const std::string& what, const std::string& limitName,
@@ -134,15 +146,17 @@ void AddIndexFigures(FigureTable& table, const std::string& workDir, const std::
   EnterBbs(machine, large);
   std::string index = IndexPath(large);
   bool wrong = false;
-  auto find =
-      InTurns([&] { wrong = wrong || IsInFileIndex(kAbsentName); }, [&] { ReadInBlocks(index); });
+  auto find = InTurns(
+      kFindRuns, [&] { wrong = wrong || IsInFileIndex(kAbsentName); },
+      [&] { ReadInBlocks(index); });
   if (wrong) table.Add({"duplicate test", "found a name that is absent", "", false});
   AddTimes(table, "duplicate test, 1,000,000 records", "64 KiB reads", find);
 
   std::string name = MiddleName(kLargeIndex);
   int16_t area = static_cast<int16_t>(MiddleArea(kLargeIndex));
   std::string copy = large + "/COPY.TMP";
-  auto add = InTurns([&] { AddToFileIndex(name, area); }, [&] { CopyAndFlush(index, copy); });
+  auto add = InTurns(
+      kAddRuns, [&] { AddToFileIndex(name, area); }, [&] { CopyAndFlush(index, copy); });
   std::filesystem::remove(copy);
   AddTimes(table, "insertion, 1,000,000 records", "copy + fsync", add);
 
