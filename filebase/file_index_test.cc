@@ -54,7 +54,7 @@ TEST_F(DuplicateTest, FindsNamesInEveryBlockOfALargeIndex) {
     EXPECT_FALSE(IsInFileIndex(name)) << name;
 }
 
-// 40,000 records over three blocks of reading, in ascending order or in an
+// 40,000 records over five blocks of reading, in ascending order or in an
 // order that no sort gives (another program wrote the index).
 std::vector<Rec> ManyRecords(bool sorted) {
   std::vector<Rec> records;

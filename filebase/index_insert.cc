@@ -18,8 +18,22 @@ struct Place {
   uint64_t position = 0;  // records in front of the added one
 };
 
+bool SameArea(const char* record, const char* other) {
+  return std::memcmp(record + sizeof FileIndexRecord::name, other + sizeof FileIndexRecord::name,
+                     sizeof FileIndexRecord::area) == 0;
+}
+
+// The first of `count` records from `from` on that is not of the area of
+// the record in front of `from`.
+size_t EndOfRun(const char* records, size_t from, size_t count) {
+  const char* first = records + (from - 1) * kIndexRecordSize;
+  while (from < count && SameArea(records + from * kIndexRecordSize, first)) ++from;
+  return from;
+}
+
 // One read of the index: finds the place of `added` and shows one "." per
-// run of records of one area.
+// run of records of one area. Runs of other areas, and of its own once the
+// place is found, are passed over with a look at their area alone.
 bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
   const int16_t area = added.Area();
   const std::string name = added.Name();
@@ -31,19 +45,23 @@ bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
   const char* records;
   size_t count;
   while (reader.NextBlock(records, count)) {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count;) {
       const char* record = records + i * kIndexRecordSize;
       int16_t recordArea = RecordArea(record);
       if (recordArea != previousArea) {
         HostPrintf(".");
         previousArea = recordArea;
       }
-      if (greater || recordArea != area) continue;
+      if (greater || recordArea != area) {
+        i = EndOfRun(records, i + 1, count);
+        continue;
+      }
       if (CompareRecordName(record, name) > 0) {
         greater = total + i;
       } else {
         behindArea = total + i + 1;
       }
+      ++i;
     }
     total += count;
   }

@@ -1,4 +1,4 @@
-// Reading the file index in blocks of 240 KiB, handed out as runs of whole
+// Reading the file index in blocks of 120 KiB, handed out as runs of whole
 // records, so that an index of any size costs a few large reads and a fixed
 // amount of memory, and the records can be looked at or written on straight
 // from the block.
@@ -15,7 +15,7 @@ inline constexpr size_t kPageSize = 4096;
 // A whole number of records and of pages: block after block, the reads
 // start at page edges of the file and fill whole pages of the buffer, which
 // the page cache copies fastest.
-inline constexpr size_t kIndexBlockSize = 4 * kIndexRecordSize * kPageSize;
+inline constexpr size_t kIndexBlockSize = 2 * kIndexRecordSize * kPageSize;
 
 // Memory that begins at a page edge.
 class PageBuffer {

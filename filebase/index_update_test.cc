@@ -171,7 +171,8 @@ TEST_F(IndexUpdateTest, InsertsInFrontOfAGreaterNameDeepInALargeIndex) {
 }
 
 // Three areas of 15,000 names each, H00000.ZIP to H29998.ZIP (even numbers
-// only): 675,000 bytes, written in pages and read in blocks of 16,384 records.
+// only): 675,000 bytes, written in pages of 4,096 bytes and read in blocks of
+// 8,192 records.
 std::vector<Rec> ThreeLargeAreas() {
   std::vector<Rec> records;
   for (int area = 1; area <= 3; ++area) {
@@ -199,9 +200,9 @@ TEST_F(IndexUpdateTest, InsertsAtTheEdgesOfPagesAndBlocks) {
       {"in front of the first record", {"A.ZIP", 1}, 0},
       {"in front of the first record of a page", {odd(2 * 4095 + 1), 1}, 4096},
       {"in front of the last record of a page", {odd(2 * 4094 + 1), 1}, 4095},
-      {"behind the first record of the second block", {odd(2 * 1384 + 1), 2}, 16385},
-      {"in front of the first record of the second block", {odd(2 * 1383 + 1), 2}, 16384},
-      {"in front of the last record of the first block", {odd(2 * 1382 + 1), 2}, 16383},
+      {"behind the first record of a block", {odd(2 * 1384 + 1), 2}, 16385},
+      {"in front of the first record of a block", {odd(2 * 1383 + 1), 2}, 16384},
+      {"in front of the last record of a block", {odd(2 * 1382 + 1), 2}, 16383},
       {"behind the last record of an area in the middle", {"Z.ZIP", 2}, 30000},
       {"behind the last record", {"Z.ZIP", 3}, 45000},
       {"at the end for an area without a record", {"A.ZIP", 4}, 45000},
