@@ -12,6 +12,10 @@
 
 namespace {
 
+// The copy's blocks: twice the reader's, as larger writes cost the page cache
+// less and the copy's bytes are not looked at.
+constexpr size_t kCopyBlockSize = 2 * kIndexBlockSize;
+
 // Where the added record goes among the index's whole records.
 struct Place {
   uint64_t records = 0;   // whole records in the index
@@ -105,7 +109,7 @@ class PageWriter {
 
  private:
   // A block behind less than a page and a record.
-  static constexpr size_t kCapacity = kIndexBlockSize + kPageSize + kIndexRecordSize;
+  static constexpr size_t kCapacity = kCopyBlockSize + kPageSize + kIndexRecordSize;
   dos::File& copy_;
   PageBuffer buffer_;
   size_t held_ = 0;
@@ -121,7 +125,7 @@ bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& ad
                     const Place& place) {
   if (!index.Seek(0)) return false;
   PageWriter out(copy);
-  PageBuffer shifted(kIndexBlockSize);
+  PageBuffer shifted(kCopyBlockSize);
   const uint64_t end = place.records * kIndexRecordSize;
   const uint64_t insertAt = place.position * kIndexRecordSize;
   uint64_t done = 0;  // bytes of the index copied
@@ -133,7 +137,7 @@ bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& ad
     }
     // A read stops at the place of the added record.
     uint64_t stop = inserted ? end : insertAt;
-    size_t want = static_cast<size_t>(std::min<uint64_t>(kIndexBlockSize, stop - done));
+    size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlockSize, stop - done));
     if (want > 0) {
       char* into = inserted ? shifted.data() : out.Space();
       if (index.Read(into, want) != static_cast<long>(want)) return false;
