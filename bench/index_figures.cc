@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -103,20 +105,46 @@ void AddTimes(FigureTable& table, const std::string& what, const std::string& li
 }
 
 // Peak resident memory in KiB of this program started again to run one
-// operation on the index in `dir`.
+// operation on the index in `dir`, as the child reads it from its own
+// /proc/self/status. (The rusage of a child counts the pages it shared with
+// the parent before its exec, which would hide the operation's own peak
+// behind the benchmark's.)
 long PeakMemoryKiB(const std::string& self, const std::string& operation, const std::string& dir) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
     execl(self.c_str(), self.c_str(), "--index-child", operation.c_str(), dir.c_str(),
           static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(out[1]);
+  std::string said;
+  char chunk[64];
+  ssize_t got;
+  while (pid > 0 && (got = read(out[0], chunk, sizeof chunk)) > 0) said.append(chunk, got);
+  close(out[0]);
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
+  if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      said.empty())
     return -1;
-  return usage.ru_maxrss;
+  return std::strtol(said.c_str(), nullptr, 10);
+}
+
+// The peak resident memory of this process in KiB (VmHWM), -1 when unknown.
+long OwnPeakKiB() {
+  FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long peak = -1;
+  while (std::fgets(line, sizeof line, status)) {
+    if (std::strncmp(line, "VmHWM:", 6) == 0) peak = std::strtol(line + 6, nullptr, 10);
+  }
+  std::fclose(status);
+  return peak;
 }
 
 }  // namespace
@@ -124,11 +152,17 @@ long PeakMemoryKiB(const std::string& self, const std::string& operation, const 
 int RunIndexOperation(const std::string& operation, const std::string& dir) {
   dos::Machine machine;
   EnterBbs(machine, dir);
-  if (operation == "find") return IsInFileIndex(kAbsentName) ? 1 : 0;
-  auto records = std::filesystem::file_size(IndexPath(dir)) / 15;
-  AddToFileIndex(MiddleName(static_cast<long>(records)),
-                 static_cast<int16_t>(MiddleArea(static_cast<long>(records))));
-  return std::filesystem::file_size(IndexPath(dir)) / 15 == records + 1 ? 0 : 1;
+  bool done;
+  if (operation == "find") {
+    done = !IsInFileIndex(kAbsentName);
+  } else {
+    auto records = std::filesystem::file_size(IndexPath(dir)) / 15;
+    AddToFileIndex(MiddleName(static_cast<long>(records)),
+                   static_cast<int16_t>(MiddleArea(static_cast<long>(records))));
+    done = std::filesystem::file_size(IndexPath(dir)) / 15 == records + 1;
+  }
+  std::printf("%ld\n", OwnPeakKiB());
+  return done ? 0 : 1;
 }
 
 void AddIndexFigures(FigureTable& table, const std::string& workDir, const std::string& self) {
@@ -147,9 +181,11 @@ void AddIndexFigures(FigureTable& table, const std::string& workDir, const std::
   std::string index = IndexPath(large);
   bool wrong = false;
   auto find = InTurns(
-      kFindRuns, [&] { wrong = wrong || IsInFileIndex(kAbsentName); },
+      kFindRuns, [&] { wrong = IsInFileIndex(kAbsentName) || wrong; },
       [&] { ReadInBlocks(index); });
   if (wrong) table.Add({"duplicate test", "found a name that is absent", "", false});
+  if (!IsInFileIndex(LastName(kLargeIndex)))
+    table.Add({"duplicate test", "missed the name of the last record", "", false});
   AddTimes(table, "duplicate test, 1,000,000 records", "64 KiB reads", find);
 
   std::string name = MiddleName(kLargeIndex);

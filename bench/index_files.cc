@@ -33,6 +33,13 @@ std::string MiddleName(long records) {
   return name;
 }
 
+std::string LastName(long records) {
+  char field[13];
+  long last = records - 1;
+  NameOf(field, last / PerArea(records) + 1, last % PerArea(records));
+  return field;
+}
+
 bool WriteIndex(const std::string& path, long records) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;

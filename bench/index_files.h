@@ -13,6 +13,8 @@ inline constexpr const char* kAbsentName = "0999999Z.ZIP";
 std::string MiddleName(long records);
 // The area of that name.
 int MiddleArea(long records);
+// The name of the last record, which a duplicate test finds only at the end.
+std::string LastName(long records);
 
 // Writes an index of `records` records at the host path `path`; false when it
 // cannot be written.
