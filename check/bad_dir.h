@@ -9,7 +9,9 @@
 // The first name of `name`'s series that nothing in BADDIR holds.
 std::string FreeBadDirName(const std::string& name);
 
-// Renames `source` into BADDIR under the first free name of `name`'s series;
-// `storedAs` gets the name used. The log names both when they differ. 0 on
-// success, else the DOS error of the rename.
+// Renames `source` into BADDIR under the first free name of `name`'s series
+// (copies it there, then deletes it, when BADDIR is on another file system of
+// the same drive); `storedAs` gets the name used. The log names both when
+// they differ. 0 on success, else the DOS error of the rename (kErrWriteFault
+// when the file did not reach the disk there; the source is then kept).
 int MoveToBadDir(const std::string& source, const std::string& name, std::string& storedAs);

@@ -6,6 +6,7 @@
 #include "check/unchecked_move.h"
 
 #include "check/current_check.h"
+#include "check/flushed_copy.h"
 #include "check/pack_dir.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -13,29 +14,6 @@
 #include "dos/dos.h"
 
 namespace {
-
-bool CopyFile(const std::string& source, const std::string& destination) {
-  dos::File in;
-  if (!in.Open(source, dos::File::kRead, false)) return false;
-  dos::File out;
-  if (!out.Open(destination, dos::File::kWrite, false)) return false;
-  char block[4096];
-  for (;;) {
-    long count = in.Read(block, sizeof block);
-    if (count == 0) break;
-    if (count < 0 || !out.Write(block, static_cast<size_t>(count))) {
-      out.Close();
-      DeleteFile(destination);
-      return false;
-    }
-  }
-  if (!out.Sync()) {
-    out.Close();
-    DeleteFile(destination);
-    return false;
-  }
-  return true;
-}
 
 // The entry the rename made in MOVEDIR is on the disk, so a power loss after
 // the received copy goes cannot take it.
@@ -51,7 +29,7 @@ bool CopyIntoPlace(FilingRecord& record, const std::string& source,
   if (PreparePackDir().empty()) return false;
   std::string copy = PackedPathOf(record.filedName);
   bool placed = false;
-  if (CopyFile(source, copy)) {
+  if (CopyFlushed(source, copy)) {
     MarkStepDone(record, kStepPacked);
     // The rename never replaces: a file of that name that appeared
     // meanwhile stays whole.
