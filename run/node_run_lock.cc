@@ -27,6 +27,9 @@ void HoldNodeForRun(NodeRunLock& lock) {
     case NodeRunLock::kBusy:
       HostSetColor(0x0F);
       HostPrintf("\n%s\n", MSG_NODE_BUSY);
+      // The sysop learns from the host's log why the call ended at once; the
+      // node's own files stay untouched.
+      HostLogNote("node " + NodeText() + " is busy with another run, this one turned away");
       // Nothing was changed yet, not even the current directory.
       HostExit();
   }

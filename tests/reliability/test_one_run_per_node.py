@@ -37,6 +37,8 @@ def test_second_run_on_a_busy_node_is_turned_away(bbs):
     assert open(marker, "rb").read() == marker_during
     assert "Joe Caller" not in bbs.read("UPSIEVE/SIV_29.LOG").decode("cp437")
     assert bbs.read("UPSIEVE/SIV_29.LOG").startswith(log_during)
+    # The host's log says why the second call ended at once.
+    assert "module: node 1 is busy with another run, this one turned away" in bbs.read_log()
 
     assert first.play(ANSWERS, timeout=300) == 0
     assert BUSY not in first.shown()
