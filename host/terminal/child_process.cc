@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -258,6 +259,7 @@ struct ChildStart {
   const char* workDir;  // nullptr: the host's
   bool ownSession;
   ProgramLimits limits;
+  pid_t host;  // the process that starts it
   volatile int error = 0;
 };
 
@@ -268,6 +270,10 @@ void LimitResource(int resource, uint64_t soft, uint64_t hard) {
 }
 
 [[noreturn]] __attribute__((noinline)) void ExecChild(ChildStart& s) {
+  // A host that is killed cannot end the program's group; the program at
+  // least ends with it, so a packer of a killed run does not go on writing
+  // in the node's directories while the next run on the node uses them.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != s.host) _exit(kRunNotStarted);
   if (s.ownSession ? setsid() < 0 : setpgid(0, 0) < 0) {
     s.error = errno;
     _exit(kRunNotStarted);
@@ -395,7 +401,8 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
                      childErr,
                      program.workDir.empty() ? nullptr : program.workDir.c_str(),
                      options.ownSession,
-                     options.limits};
+                     options.limits,
+                     getpid()};
     childErrno = SpawnChild(start, pid);
     for (int fd : {inputFd, outputFd, nullFd, logPipe[1]})
       if (fd >= 0) close(fd);

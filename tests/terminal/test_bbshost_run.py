@@ -317,3 +317,29 @@ def test_program_output_without_a_line_end_keeps_the_log_in_lines(bbs, tmp_path)
         assert output in lines, (what, lines)
         after = lines[lines.index(output) + 1]
         assert after.startswith("exit 3 after ") and after.endswith(" ms"), (what, lines)
+
+
+def test_a_program_ends_with_a_killed_host(bbs, tmp_path):
+    # A host killed with SIGKILL cannot end the program's group itself; the
+    # program must not go on (a packer writing into the node's directories
+    # while the node's next run uses them).
+    pid_file = tmp_path / "program.pid"
+    script = tmp_path / "linger"
+    script.write_text("#!/bin/sh\necho $$ > %s\nexec sleep 60\n" % pid_file)
+    script.chmod(0o755)
+    settings = bbs.write_settings(programs='LINGER = "%s"' % script)
+    child = spawn_test_module(bbs, ["run:*Q*Z*X LINGER"], settings=settings)
+    assert wait_for(lambda: pid_file.exists() and pid_file.read_text().strip(), 10)
+    program = int(pid_file.read_text())
+
+    def gone():
+        try:
+            with open("/proc/%d/stat" % program) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+        except FileNotFoundError:
+            return True
+
+    assert not gone()
+    os.kill(child.pid, signal.SIGKILL)
+    child.close()
+    assert wait_for(gone, 5), "the program outlived its host"
