@@ -33,6 +33,10 @@ void LeaveIndexUnreadable() {
   LeaveRun(runState.currentFileName.empty());
 }
 
+// Every record is looked at: a name counts in any area, each area is sorted
+// on its own if at all, and another program may have written the index in
+// any order, so neither a search by halves nor a stop past the name would
+// find exactly what the whole pass finds.
 bool IsInFileIndex(const std::string& name) {
   dos::File index;
   if (!index.Open(FileIndexPath(), dos::File::kRead, false)) LeaveIndexUnreadable();
