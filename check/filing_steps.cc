@@ -217,7 +217,7 @@ bool FinishFiling(FilingRecord& record) {
       DebugLogF("%s was logged before the stop", record.filedName.c_str());
     } else {
       if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
-      if (LogAndNotifyUpload(record.filedName) == kUploadLogNotWritten) {
+      if (LogAndNotifyUpload(record.filedName, record.caller) == kUploadLogNotWritten) {
         KeepForRecovery(record, "not logged in UPLOAD.LOG");
       }
     }

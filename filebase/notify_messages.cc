@@ -20,29 +20,26 @@ std::string Field(const char* field, size_t size) {
 
 }  // namespace
 
-void PostSysopNotice(const std::string& moment, const std::string& filedName) {
-  const UserRecord& user = HostUser();
+void PostSysopNotice(const std::string& moment, const std::string& filedName,
+                     const std::string& uploader) {
   const SystemConfig& system = HostSystem();
-  const std::string caller = Field(user.name, sizeof user.name);
   const std::string sysop = Field(system.sysopName, sizeof system.sysopName);
   HostMsgTextStart(FormatText("%s Upload von %-13s durch %s\n\n", moment.c_str(), filedName.c_str(),
-                              caller.c_str())
+                              uploader.c_str())
                        .c_str());
   HostMsgTextAdd(FormatText("%s %s\n\n", MSG_TEXT_GENERATED, kModuleVersion).c_str());
   HostPostMessage(kFrom, sysop.c_str(), MSG_NEW_UPLOAD, checkConfig.sysopArea, true);
 }
 
-void PostCallerThanks(const std::string& filedName) {
-  const UserRecord& user = HostUser();
+void PostCallerThanks(const std::string& filedName, const std::string& uploader) {
   const SystemConfig& system = HostSystem();
-  const std::string caller = Field(user.name, sizeof user.name);
   const std::string sysop = Field(system.sysopName, sizeof system.sysopName);
-  HostMsgTextStart(FormatText("%s %s, \n\n", MSG_HELLO, caller.c_str()).c_str());
+  HostMsgTextStart(FormatText("%s %s, \n\n", MSG_HELLO, uploader.c_str()).c_str());
   HostMsgTextAdd(
       FormatText("%s %s %s\n\n", MSG_GLAD_TO_APPEND, filedName.c_str(), MSG_TO_MY_FILEBASE)
           .c_str());
   HostMsgTextAdd(FormatText("%s\n\n", MSG_MANY_THANKS).c_str());
   HostMsgTextAdd(FormatText("%s\n\n\n\n\n", sysop.c_str()).c_str());
   HostMsgTextAdd(FormatText("%s %s\n\n\n", MSG_GENERATED_BY, kModuleVersion).c_str());
-  HostPostMessage(kFrom, caller.c_str(), MSG_THANKS_FOR_UPLOAD, checkConfig.userArea, true);
+  HostPostMessage(kFrom, uploader.c_str(), MSG_THANKS_FOR_UPLOAD, checkConfig.userArea, true);
 }

@@ -2,8 +2,6 @@
 // few retries while another node holds the file, then the messages.
 #include "filebase/upload_log.h"
 
-#include <cstring>
-
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/path_names.h"
@@ -53,21 +51,19 @@ void SetUploadClock(UploadClock clock) { gClock = clock ? clock : LocalTimeNow; 
 
 std::string UploadMoment(const std::tm& time) { return LogMoment(time); }
 
-int LogAndNotifyUpload(const std::string& filedName) {
+int LogAndNotifyUpload(const std::string& filedName, const std::string& uploader) {
   dos::File log;
   if (!OpenUploadLog(log)) return kUploadLogNotOpened;
   const std::string moment = UploadMoment(gClock());
-  const UserRecord& user = HostUser();
-  const std::string caller(user.name, strnlen(user.name, sizeof user.name));
   std::string line =
-      FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), caller.c_str());
+      FormatText("%s Upload of %-13s by %s\n", moment.c_str(), filedName.c_str(), uploader.c_str());
   if (!AppendLine(log, LogPath(), line)) {
     DebugLogF("cannot write to UPLOAD.LOG%s : %s", log.DiskFull() ? " (disk full)" : "",
               filedName.c_str());
     return kUploadLogNotWritten;
   }
   log.Close();
-  if (checkConfig.sysopArea != 0) PostSysopNotice(moment, filedName);
-  if (checkConfig.userArea != 0) PostCallerThanks(filedName);
+  if (checkConfig.sysopArea != 0) PostSysopNotice(moment, filedName, uploader);
+  if (checkConfig.userArea != 0) PostCallerThanks(filedName, uploader);
   return kUploadLogged;
 }

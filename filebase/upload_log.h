@@ -11,8 +11,10 @@ enum : int {
   kUploadLogNotWritten = 2,  // the line could not be written: cut back, nothing posted
 };
 // Appends the log line for the accepted file, flushed to the disk, and posts
-// the messages that SYSOPAREA and USERAREA ask for.
-int LogAndNotifyUpload(const std::string& filedName);
+// the messages that SYSOPAREA and USERAREA ask for, naming `uploader` (the
+// caller whose upload it is, who may have left before another caller's run
+// finished filing it).
+int LogAndNotifyUpload(const std::string& filedName, const std::string& uploader);
 
 // The local calendar time of the log line and the sysop message. Tests set
 // their own clock; nullptr puts back the system clock.
@@ -24,5 +26,6 @@ void SetUploadClock(UploadClock clock);
 std::string UploadMoment(const std::tm& time);
 
 // The messages, each posted privately from "Up Sieve".
-void PostSysopNotice(const std::string& moment, const std::string& filedName);
-void PostCallerThanks(const std::string& filedName);
+void PostSysopNotice(const std::string& moment, const std::string& filedName,
+                     const std::string& uploader);
+void PostCallerThanks(const std::string& filedName, const std::string& uploader);

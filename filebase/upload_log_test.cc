@@ -77,7 +77,7 @@ TEST_P(UploadLogCases, LineAndMessagesByteForByte) {
   checkConfig.sysopArea = 3;
   checkConfig.userArea = 4;
   scenario.WriteFile("C:\\PB\\UPLOAD.LOG", "earlier line\r\n");
-  EXPECT_EQ(LogAndNotifyUpload(c.name), 0);
+  EXPECT_EQ(LogAndNotifyUpload(c.name, "John Doe"), 0);
 
   const std::string moment = English() ? c.momentEn : c.momentDe;
   const std::string name = c.name;
@@ -138,7 +138,7 @@ TEST_F(UploadLogTest, AreasZeroPostNothing) {
     scenario.host.messages.clear();
     checkConfig.sysopArea = c.sysopArea;
     checkConfig.userArea = c.userArea;
-    EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP"), 0);
+    EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP", "John Doe"), 0);
     std::vector<std::string> recipients;
     for (const auto& message : scenario.host.messages) recipients.push_back(message.to);
     EXPECT_EQ(recipients, c.recipients) << c.sysopArea << " " << c.userArea;
@@ -151,7 +151,7 @@ TEST_F(UploadLogTest, AreasZeroPostNothing) {
 TEST_F(UploadLogTest, CreatesAMissingLogInADirectoryWithBackslash) {
   runState.hostDir = "C:\\PB\\";
   gNow = At(2000, 1, 1, 0, 0, 0);
-  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP"), 0);
+  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP", "John Doe"), 0);
   EXPECT_EQ(UploadLog(), "01-Jan-100 00:00:00 Upload of TEST.ZIP      by John Doe\r\n");
 }
 
@@ -159,7 +159,7 @@ TEST_F(UploadLogTest, RetriesFiveTimesThenGivesUp) {
   checkConfig.sysopArea = 3;
   checkConfig.userArea = 4;
   scenario.MakeDirs("C:\\PB\\UPLOAD.LOG");
-  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP"), 1);
+  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP", "John Doe"), 1);
   EXPECT_EQ(scenario.host.pauses, std::vector<uint32_t>(5, 1000));
   EXPECT_TRUE(scenario.host.messages.empty());
   EXPECT_TRUE(gParts.empty());
@@ -174,7 +174,7 @@ TEST_F(UploadLogTest, WritesOnceTheLogOpensAtARetry) {
     }
   };
   gNow = At(1994, 3, 7, 21, 5, 33);
-  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP"), 0);
+  EXPECT_EQ(LogAndNotifyUpload("TEST.ZIP", "John Doe"), 0);
   EXPECT_EQ(scenario.host.pauses.size(), 4u);
   EXPECT_EQ(UploadLog().size(),
             std::string("07-Mar-94 21:05:33 Upload of TEST.ZIP      by John Doe\r\n").size());

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -535,6 +536,32 @@ TEST_F(CrashTable, HangUpWhileTypingIsFinishedByTheNextCall) {
   EXPECT_FALSE(Exists(kMarker));
   EXPECT_FALSE(Exists(kRecord));
   ExpectFiledOnce({"BARE.ZIP"}, "", "");
+}
+
+// The next caller on the node is mostly someone else: his run finishes the
+// upload killed before its log line, and the line and both messages name
+// the caller who uploaded it, not him.
+TEST_F(CrashTable, AnotherCallersRunNamesTheUploaderInTheLogAndMessages) {
+  Fresh();
+  s.WriteConfig(Config() + "SYSOPAREA 1\nUSERAREA 2\n");
+  uploads = {"PLAIN.ZIP"};
+  const std::string uploader = s.host.user.name;
+  ASSERT_TRUE(RunKilledAt(kStepIndexed, 1, "Typed"));
+
+  std::snprintf(s.host.user.name, sizeof s.host.user.name, "%s", "Other Caller");
+  s.host.output.clear();
+  s.host.ClearScript();
+  s.host.messages.clear();
+  s.host.AddKeys(" -");  // the banner, then he quits at the protocol menu
+  s.Run();
+  std::string log = Read("C:\\PB\\UPLOAD.LOG");
+  EXPECT_EQ(Count(log, "Upload of PLAIN.ZIP     by " + uploader + "\r\n"), 1) << log;
+  ASSERT_EQ(s.host.messages.size(), 2u);
+  EXPECT_NE(s.host.messages[0].body.find("durch " + uploader + "\n"), std::string::npos);
+  EXPECT_EQ(s.host.messages[1].to, uploader);
+  EXPECT_NE(s.host.messages[1].body.find(uploader), std::string::npos);
+  EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), "PLAIN.ZIP"), 1);
+  EXPECT_FALSE(Exists(kRecord));
 }
 
 }  // namespace
