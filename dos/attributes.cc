@@ -3,7 +3,12 @@
 // may also be kept in the user.DOSATTRIB extended attribute.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -14,9 +19,34 @@ namespace {
 
 const char kDosAttribName[] = "user.DOSATTRIB";
 
+// getxattrat (Linux 6.13) reads the attribute of an entry of an open
+// directory in one lookup, where the path through /proc takes three.
+#ifndef __NR_getxattrat
+#define __NR_getxattrat 464
+#endif
+
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+
+std::atomic<bool> gNoGetxattrat{false};
+
+ssize_t GetEntryXattr(int dirFd, const std::string& hostName, char* value, size_t size) {
+  if (!gNoGetxattrat.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    long got = syscall(__NR_getxattrat, dirFd, hostName.c_str(), AT_SYMLINK_NOFOLLOW,
+                       kDosAttribName, &args, sizeof args);
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    gNoGetxattrat = true;
+  }
+  return lgetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value, size);
+}
+
 bool ReadStoredAttributes(int dirFd, const std::string& hostName, uint8_t& attrib) {
   char value[1024];
-  ssize_t size = lgetxattr(ProcPath(dirFd, hostName).c_str(), kDosAttribName, value, sizeof value);
+  ssize_t size = GetEntryXattr(dirFd, hostName, value, sizeof value);
   return size > 0 && ParseStoredAttributes(std::string(value, static_cast<size_t>(size)), attrib);
 }
 
@@ -32,9 +62,13 @@ bool CanStoreAttributes(const struct stat& st) {
 
 }  // namespace
 
+bool IsReadOnly(const struct stat& st) {
+  return !S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st) {
   uint8_t attrib = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attrib |= kAttrReadOnly;
+  if (IsReadOnly(st)) attrib |= kAttrReadOnly;
   if (!hostName.empty() && hostName[0] == '.') attrib |= kAttrHidden;
   uint8_t stored = 0;
   if (CanStoreAttributes(st) && !hostName.empty() &&

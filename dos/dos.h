@@ -139,6 +139,7 @@ class Machine {
   std::unique_ptr<State> state_;
   friend class Search;
   friend class File;
+  friend const State& StateOf(const Machine& machine);
 };
 
 // The machine the code of this process works on; set once at start.

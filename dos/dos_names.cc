@@ -134,6 +134,14 @@ bool IsValidShortName(const std::string& name) {
   return true;
 }
 
+bool CouldBeAlias(const std::string& name) {
+  if (name == "~") return true;
+  std::string base = name.substr(0, name.find('.'));
+  size_t tilde = base.rfind('~');
+  if (tilde == std::string::npos || tilde == 0 || tilde + 1 == base.size()) return false;
+  return base.find_first_not_of("0123456789", tilde + 1) == std::string::npos;
+}
+
 bool MatchPattern(const std::string& name, const std::string& pattern) {
   NameParts n = SplitAtDot(ToUpper(name));
   NameParts p = SplitAtDot(ToUpper(pattern));

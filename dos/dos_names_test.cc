@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -108,6 +111,59 @@ TEST(AssignShortNames, KeepsValidNamesAndAliasesTheRest) {
   for (const AliasCase& c : cases) {
     EXPECT_EQ(AssignShortNames(c.hostNames), c.dosNames) << c.hostNames.front();
   }
+}
+
+TEST(CouldBeAlias, TellsTheFormOfAnAlias) {
+  const std::pair<const char*, bool> cases[] = {
+      {"LONGFI~1.TXT", true}, {"LONGN~10.TXT", true}, {"PROFIL~1", true},
+      {"_~1", true},          {"A~B~12.C", true},     {"~", true},
+      {"~SP00001", false},    {"FILE~.TXT", false},   {"FILE~1X.TXT", false},
+      {"README.TXT", false},  {"~1", false},          {"", false},
+  };
+  for (const auto& [name, alias] : cases) EXPECT_EQ(CouldBeAlias(name), alias) << name;
+  // Every alias a listing gives has the form.
+  std::vector<std::string> names = {"a~b long name.txt", ".profile", "\xc3\xa4", "x.tar.gz"};
+  for (int i = 0; i < 120; ++i) names.push_back("Long Name " + std::to_string(i) + ".text");
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> shortNames = AssignShortNames(names);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!IsValidShortName(names[i])) {
+      EXPECT_TRUE(CouldBeAlias(shortNames[i])) << shortNames[i];
+    }
+  }
+}
+
+// A name with a tilde that no alias can have names only the entry that bears
+// it; one of alias form finds its entry in any case.
+TEST(LookupEntry, FindsAliasesAndTildeNamesWithoutMixingThem) {
+  std::string base = (std::filesystem::temp_directory_path() / "dos_lookup.XXXXXX").string();
+  ASSERT_NE(mkdtemp(base.data()), nullptr);
+  std::string dir = base;
+  for (const char* name : {"Long File Name.txt", "~sp00001", "a~b"}) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  Fd fd = OpenHostDir(dir);
+  ASSERT_TRUE(fd.ok());
+  const std::pair<const char*, const char*> cases[] = {
+      {"LONGFI~1.TXT", "Long File Name.txt"},
+      {"longfi~1.txt", "Long File Name.txt"},
+      {"~SP00001", "~sp00001"},
+      {"~SP00002", ""},
+      {"A~B", "a~b"},
+      {"LONGFI~2.TXT", ""},
+  };
+  for (const auto& [part, hostName] : cases) {
+    Entry entry;
+    struct stat st {};
+    bool found = LookupEntry(fd.get(), part, entry, &st);
+    EXPECT_EQ(found ? entry.hostName : "", hostName) << part;
+    if (found) {
+      EXPECT_TRUE(S_ISREG(st.st_mode)) << part;
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(AssignShortNames, GoesBeyondNineAliases) {

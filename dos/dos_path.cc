@@ -1,8 +1,14 @@
 // DOS paths: taken apart against the current drive and directory, located on
 // the host one real directory at a time, and translated to and from host paths.
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -19,13 +25,69 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& pa
   return path.empty() ? "/" : path;
 }
 
+// The host names of the first `count` parts of a path where each is certain
+// without a listing: a host part itself, or a DOS part whose upper-cased form
+// is a valid 8.3 name, which names the entry of exactly that name when there
+// is one. False when a part needs the listing of its directory.
+bool ExactHostNames(const DosPath& path, size_t count, std::vector<std::string>& names) {
+  names.clear();
+  for (size_t i = 0; i < count; ++i) {
+    if (path.IsHostPart(i)) {
+      names.push_back(path.parts[i]);
+      continue;
+    }
+    std::string upper = ToUpper(path.parts[i]);
+    if (!IsValidShortName(upper)) return false;
+    names.push_back(std::move(upper));
+  }
+  return true;
+}
+
+std::atomic<bool> gNoOpenat2{false};
+
+// The directory that the host names lead to below the drive's root, opened in
+// one call that follows no link on the way (openat2). An invalid Fd when that
+// fails or the kernel has no such call: the walk part by part then decides,
+// and it finds the same directory wherever this call finds one.
+Fd OpenAtOnce(const Drive& drive, const std::vector<std::string>& names) {
+  if (gNoOpenat2.load(std::memory_order_relaxed)) return Fd();
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  long fd = -1;
+  if (drive.root == drive.realRoot) {
+    // No link on the way to the root either: the whole path in one call.
+    std::string full = JoinHost(drive.root, names);
+    fd = syscall(SYS_openat2, AT_FDCWD, full.c_str(), &how, sizeof how);
+  } else {
+    Fd root = OpenHostDir(drive.root);
+    if (!root.ok() || names.empty()) return root;
+    std::string below;
+    for (const std::string& name : names) below += (below.empty() ? "" : "/") + name;
+    how.resolve |= RESOLVE_BENEATH;
+    fd = syscall(SYS_openat2, root.get(), below.c_str(), &how, sizeof how);
+  }
+  if (fd < 0 && (errno == ENOSYS || errno == EPERM)) gNoOpenat2 = true;
+  return Fd(static_cast<int>(fd));
+}
+
 // The host path of a DOS path: existing entries under their host names, the
 // rest as given. Empty when a part before the last is an entry that is not a
 // real directory (a file, or a link that must not be followed).
 std::string HostPathOf(const Machine::State& state, const DosPath& path) {
   const Drive& drive = state.drives[path.drive];
-  Fd dir = OpenHostDir(drive.root);
   std::vector<std::string> hostParts;
+  if (!path.parts.empty() && ExactHostNames(path, path.parts.size() - 1, hostParts)) {
+    Fd parent = OpenAtOnce(drive, hostParts);
+    if (parent.ok()) {
+      Entry entry;
+      bool found = StepEntry(parent.get(), path, path.parts.size() - 1, entry);
+      hostParts.push_back(found ? entry.hostName : path.parts.back());
+      return JoinHost(drive.root, hostParts);
+    }
+  }
+  hostParts.clear();
+  Fd dir = OpenHostDir(drive.root);
   for (size_t i = 0; i < path.parts.size(); ++i) {
     const std::string& part = path.parts[i];
     Entry entry;
@@ -41,6 +103,12 @@ std::string HostPathOf(const Machine::State& state, const DosPath& path) {
     }
   }
   return JoinHost(drive.root, hostParts);
+}
+
+// A host name that a listing shows as itself: upper case and a valid 8.3
+// name, it keeps its name against any other entry.
+bool ShownAsItself(const std::string& hostName) {
+  return hostName == ToUpper(hostName) && IsValidShortName(hostName);
 }
 
 }  // namespace
@@ -102,31 +170,44 @@ std::string FormatPath(const Drive& drive, const DosPath& path) {
   std::string text;
   text += static_cast<char>('A' + path.drive);
   text += ":\\";
-  // Host names are shown under their 8.3 names, as a listing shows them now.
-  Fd dir = path.hostParts > 0 ? OpenHostDir(drive.root) : Fd();
+  // Host names are shown under their 8.3 names, as a listing shows them now;
+  // a directory is listed only for a name that may show otherwise.
+  bool walking = true;
   for (size_t i = 0; i < path.parts.size(); ++i) {
     if (i > 0) text += "\\";
     std::string name = ToUpper(path.parts[i]);
-    if (path.IsHostPart(i) && dir.ok()) {
-      for (const Entry& e : ListDirectory(dir.get())) {
-        if (e.hostName == path.parts[i]) name = e.dosName;
+    if (path.IsHostPart(i) && walking && !ShownAsItself(path.parts[i])) {
+      std::vector<std::string> above(path.parts.begin(), path.parts.begin() + i);
+      Fd dir = OpenDosDir(drive, DosPath::OfHostNames(path.drive, above));
+      walking = dir.ok();
+      if (walking) {
+        for (const Entry& e : ListDirectory(dir.get())) {
+          if (e.hostName == path.parts[i]) name = e.dosName;
+        }
       }
-      dir = OpenSubdir(dir.get(), path.parts[i]);
     }
     text += name;
   }
   return text;
 }
 
-bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out) {
-  if (!path.IsHostPart(i)) return LookupEntry(dirFd, path.parts[i], out);
-  struct stat st {};
-  if (!StatEntry(dirFd, path.parts[i], st)) return false;
+bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out, struct stat* st) {
+  if (!path.IsHostPart(i)) return LookupEntry(dirFd, path.parts[i], out, st);
+  struct stat own {};
+  if (!StatEntry(dirFd, path.parts[i], st != nullptr ? *st : own)) return false;
   out = {path.parts[i], ""};
   return true;
 }
 
 Fd OpenDosDir(const Drive& drive, const DosPath& path, std::vector<std::string>* hostNames) {
+  std::vector<std::string> names;
+  if (ExactHostNames(path, path.parts.size(), names)) {
+    Fd dir = OpenAtOnce(drive, names);
+    if (dir.ok()) {
+      if (hostNames != nullptr) *hostNames = std::move(names);
+      return dir;
+    }
+  }
   Fd dir = OpenHostDir(drive.root);
   if (hostNames != nullptr) hostNames->clear();
   for (size_t i = 0; i < path.parts.size(); ++i) {
@@ -137,6 +218,12 @@ Fd OpenDosDir(const Drive& drive, const DosPath& path, std::vector<std::string>*
     if (hostNames != nullptr) hostNames->push_back(entry.hostName);
   }
   return dir;
+}
+
+Fd OpenDosDir(const Machine::State& state, const std::string& dir) {
+  DosPath path;
+  if (!ParsePath(state, dir, path)) return Fd();
+  return OpenDosDir(state.drives[path.drive], path);
 }
 
 int Locate(const Machine::State& state, const std::string& text, Target& out) {
@@ -156,8 +243,7 @@ int Locate(const Machine::State& state, const std::string& text, Target& out) {
   if (!out.dir.ok()) return kErrPathNotFound;
   size_t last = path.parts.size() - 1;
   Entry entry;
-  if (StepEntry(out.dir.get(), path, last, entry) &&
-      StatEntry(out.dir.get(), entry.hostName, out.st)) {
+  if (StepEntry(out.dir.get(), path, last, entry, &out.st)) {
     out.hostName = entry.hostName;
     out.exists = true;
   } else {

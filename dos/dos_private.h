@@ -30,6 +30,10 @@ bool IsCreatableName(const std::string& name);
 // it (on a case clash the one already in upper case, else the first); all
 // others get an alias.
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames);
+// True when the name has the form of an alias AssignShortNames may give:
+// "BASE~N" with an extension or without, or "~" alone. Any other name is seen
+// only under a host name that equals it but for case.
+bool CouldBeAlias(const std::string& name);
 
 // ---- dates (dos_date.cc)
 
@@ -74,8 +78,9 @@ std::vector<Entry> ListDirectory(int dirFd);
 // case, else, for a part without wildcards, its host name without regard to
 // case. Null when there is none.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
-// The same, looked up in an open directory.
-bool LookupEntry(int dirFd, const std::string& part, Entry& out);
+// The same, looked up in an open directory, with the entry's lstat when `st`
+// is given (false when that fails).
+bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st = nullptr);
 // Opens a real subdirectory of an open directory; a link is never followed.
 Fd OpenSubdir(int dirFd, const std::string& hostName);
 Fd OpenHostDir(const std::string& hostPath);
@@ -105,6 +110,9 @@ struct Machine::State {
   int current = -1;
 };
 
+// The state of a machine, for the layer's functions that take a machine.
+const Machine::State& StateOf(const Machine& machine);
+
 // ---- DOS paths (dos_path.cc)
 
 // A DOS path taken apart: its drive and its parts below the root, "." and ".."
@@ -128,14 +136,18 @@ bool ParsePath(const Machine::State& state, const std::string& text, DosPath& ou
 // "C:\BBS\UPLOAD": the 8.3 names of the parts, upper case.
 std::string FormatPath(const Drive& drive, const DosPath& path);
 
-// The entry that part `i` of a path names in an open directory.
-bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out);
+// The entry that part `i` of a path names in an open directory, with its
+// lstat when `st` is given.
+bool StepEntry(int dirFd, const DosPath& path, size_t i, Entry& out, struct stat* st = nullptr);
 
 // The host directory of a DOS directory below the drive's root; every part
 // must be a real directory. The host names of the parts are stored when asked
 // for.
 Fd OpenDosDir(const Drive& drive, const DosPath& dir,
               std::vector<std::string>* hostNames = nullptr);
+// The same for a DOS path text ("C:\FILES\NEW", "SUB\", "" for the current
+// directory); an invalid Fd when its drive is not mapped.
+Fd OpenDosDir(const Machine::State& state, const std::string& dir);
 
 // The entry a DOS path names, located on the host.
 struct Target {
@@ -166,5 +178,7 @@ bool ParseStoredAttributes(const std::string& value, uint8_t& attrib);
 std::string FormatStoredAttributes(uint8_t attrib);
 
 uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st);
+// The read-only bit of AttributesOf alone, which needs no extended attribute.
+bool IsReadOnly(const struct stat& st);
 
 }  // namespace dos

@@ -50,6 +50,8 @@ std::string NormalHostPath(const std::string& path) {
 }
 
 Machine::Machine() : state_(std::make_unique<State>()) {}
+
+const Machine::State& StateOf(const Machine& machine) { return *machine.state_; }
 Machine::~Machine() = default;
 
 bool Machine::MapDrive(char letter, const std::string& hostDir) {

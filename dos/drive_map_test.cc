@@ -155,6 +155,28 @@ TEST_F(DriveMap, DosPathOfKnowsARootThroughItsLink) {
   EXPECT_EQ(machine_.CurrentHostDir(), top_ + "/linked/work");
 }
 
+// A drive mapped through a link to its root works below it as any other,
+// and still never passes a link below the root.
+TEST_F(DriveMap, ADriveMappedThroughALinkResolvesBelowItsRoot) {
+  MakeHostDir(top_ + "/real");
+  MakeHostDir(top_ + "/real/WORK");
+  MakeHostDir(top_ + "/real/WORK/lower");
+  MakeFile(top_ + "/real/WORK/lower/FILE.TXT", "inside");
+  ASSERT_EQ(symlink((top_ + "/real").c_str(), (top_ + "/linked").c_str()), 0);
+  ASSERT_EQ(symlink((top_ + "/real").c_str(), (top_ + "/real/WORK/BACK").c_str()), 0);
+  ASSERT_TRUE(machine_.MapDrive('E', top_ + "/linked"));
+  EXPECT_EQ(machine_.HostPath("E:\\WORK\\LOWER\\FILE.TXT"), top_ + "/linked/WORK/lower/FILE.TXT");
+  EXPECT_EQ(machine_.ChangeDir("E:\\WORK\\LOWER"), kErrNone);
+  EXPECT_EQ(machine_.FullPath("E:FILE.TXT"), "E:\\WORK\\LOWER\\FILE.TXT");
+  File file;
+  ASSERT_TRUE(file.Open("E:\\WORK\\LOWER\\FILE.TXT", File::kRead, false));
+  std::string line;
+  ASSERT_TRUE(file.ReadLine(line, 100));
+  EXPECT_EQ(line, "inside");
+  EXPECT_EQ(machine_.HostPath("E:\\WORK\\BACK\\WORK"), "");
+  EXPECT_EQ(machine_.ChangeDir("E:\\WORK\\BACK"), kErrPathNotFound);
+}
+
 TEST_F(DriveMap, EnterHostDirMakesItsDriveAndDirectoryCurrent) {
   MakeHostDir(d_ + "/work");
   ASSERT_TRUE(machine_.EnterHostDir(d_ + "/work"));

@@ -44,9 +44,7 @@ int Machine::Delete(const std::string& path) {
   if (Locate(*state_, path, target) != kErrNone) return kErrPathNotFound;
   if (!target.exists) return kErrFileNotFound;
   if (target.isRoot || S_ISDIR(target.st.st_mode)) return kErrAccessDenied;
-  if (AttributesOf(target.dir.get(), target.hostName, target.st) & kAttrReadOnly) {
-    return kErrAccessDenied;
-  }
+  if (IsReadOnly(target.st)) return kErrAccessDenied;
   if (unlinkat(target.dir.get(), target.hostName.c_str(), 0) != 0) {
     return errno == ENOENT ? kErrFileNotFound : kErrAccessDenied;
   }

@@ -59,10 +59,7 @@ bool File::Open(const std::string& path, Mode mode, bool text) {
   if (Locate(*Current().state_, path, target) != kErrNone || target.isRoot) return false;
   if (target.exists) {
     if (!S_ISREG(target.st.st_mode)) return false;
-    if (mode != kRead &&
-        (AttributesOf(target.dir.get(), target.hostName, target.st) & kAttrReadOnly)) {
-      return false;
-    }
+    if (mode != kRead && IsReadOnly(target.st)) return false;
   } else if (mode == kRead || mode == kReadWrite || !IsCreatableName(target.hostName)) {
     return false;
   }
@@ -88,7 +85,9 @@ bool File::Open(const std::string& path, Mode mode, bool text) {
   // Checked once more on the open file: the entry may have changed meanwhile.
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   if (ok && mode == kWrite && target.exists) ok = ftruncate(fd, 0) == 0;
-  if (ok) ok = fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0;
+  // The status flags without O_NONBLOCK: of those that F_SETFL sets, only
+  // O_APPEND is ever asked for.
+  if (ok) ok = fcntl(fd, F_SETFL, flags & O_APPEND) == 0;
   if (!ok) {
     close(fd);
     return false;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "dos/dos_private.h"
 
@@ -24,26 +26,43 @@ Fd& Fd::operator=(Fd&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// Calls `visit` with each host name of an open directory but "." and "..",
+// read from its start with the descriptor itself, until `visit` returns
+// false. False when the directory cannot be read.
+template <typename Visit>
+bool VisitNames(int dirFd, Visit visit) {
+  if (lseek(dirFd, 0, SEEK_SET) < 0) return false;
+  alignas(struct dirent64) char block[32768];
+  for (;;) {
+    ssize_t got = getdents64(dirFd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* d = reinterpret_cast<const struct dirent64*>(block + at);
+      at += d->d_reclen;
+      const char* name = d->d_name;
+      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+      if (!visit(name)) return true;
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<Entry> ListDirectory(int dirFd) {
-  std::vector<Entry> entries;
-  int copy = dup(dirFd);
-  if (copy < 0) return entries;
-  DIR* dir = fdopendir(copy);
-  if (dir == nullptr) {
-    close(copy);
-    return entries;
-  }
-  rewinddir(dir);
   std::vector<std::string> names;
-  while (struct dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
+  VisitNames(dirFd, [&](const char* name) {
+    names.emplace_back(name);
+    return true;
+  });
   std::sort(names.begin(), names.end());
   std::vector<std::string> shortNames = AssignShortNames(names);
+  std::vector<Entry> entries;
   entries.reserve(names.size());
-  for (size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], shortNames[i]});
+  for (size_t i = 0; i < names.size(); ++i)
+    entries.push_back({std::move(names[i]), std::move(shortNames[i])});
   // Listed in the order of their DOS names, the way a caller reads them.
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.dosName < b.dosName; });
@@ -63,48 +82,37 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
 
 namespace {
 
-// True when a host entry of the directory has the name without regard to case.
+// True when a host entry of the directory has the name without regard to case
+// (and when the directory cannot be read, so that the caller looks closer).
 bool HasNameNoCase(int dirFd, const std::string& name) {
-  int copy = dup(dirFd);
-  if (copy < 0) return true;
-  DIR* dir = fdopendir(copy);
-  if (dir == nullptr) {
-    close(copy);
-    return true;
-  }
-  rewinddir(dir);
   bool found = false;
-  while (struct dirent* d = readdir(dir)) {
-    if (EqualNoCase(d->d_name, name)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(dir);
-  return found;
+  bool read = VisitNames(dirFd, [&](const char* hostName) {
+    found = EqualNoCase(hostName, name);
+    return !found;
+  });
+  return found || !read;
 }
 
 }  // namespace
 
-bool LookupEntry(int dirFd, const std::string& part, Entry& out) {
+bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
   // A host entry named exactly as the upper-cased part is always the one seen
   // under that 8.3 name, so the listing can be spared.
   std::string upper = ToUpper(part);
-  struct stat st {};
-  if (IsValidShortName(upper) && StatEntry(dirFd, upper, st)) {
+  struct stat own {};
+  struct stat& found = st != nullptr ? *st : own;
+  if (IsValidShortName(upper) && StatEntry(dirFd, upper, found)) {
     out = {upper, upper};
     return true;
   }
-  // Every alias holds a '~'; any other part names an entry only when a host
-  // name equals it but for case. A missing name spares the aliases of a
-  // whole directory.
-  if (part.find('~') == std::string::npos && !HasWildcards(part) && !HasNameNoCase(dirFd, part))
-    return false;
+  // Any part but an alias names an entry only when a host name equals it but
+  // for case. A missing name spares the aliases of a whole directory.
+  if (!CouldBeAlias(upper) && !HasWildcards(part) && !HasNameNoCase(dirFd, part)) return false;
   std::vector<Entry> entries = ListDirectory(dirFd);
   const Entry* entry = FindEntry(entries, part);
   if (entry == nullptr) return false;
   out = *entry;
-  return true;
+  return st == nullptr || StatEntry(dirFd, out.hostName, *st);
 }
 
 Fd OpenSubdir(int dirFd, const std::string& hostName) {

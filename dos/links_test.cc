@@ -58,6 +58,41 @@ TEST_F(Links, ALinkIsNeverFollowed) {
   EXPECT_FALSE(Exists(top_ + "/outside/NEW.TXT"));
 }
 
+// Links named in upper case, as a DOS path names them exactly, on the way to
+// a real directory: at the first level, below a real directory, and back up
+// the tree. Every service that walks a path stops at them, wherever the walk
+// takes its directories in one step.
+TEST_F(Links, ALinkOnTheWayIsNeverPassedThrough) {
+  MakeHostDir(top_ + "/outside/INNER");
+  MakeFile(top_ + "/outside/INNER/X.TXT", "secret");
+  MakeHostDir(C("SUB"));
+  MakeHostDir(C("SUB/DEEP"));
+  MakeFile(C("SUB/DEEP/X.TXT"), "own");
+  ASSERT_EQ(symlink((top_ + "/outside").c_str(), C("LINKED").c_str()), 0);
+  ASSERT_EQ(symlink((top_ + "/outside").c_str(), C("SUB/LINKED").c_str()), 0);
+  ASSERT_EQ(symlink(".", C("SUB/UP").c_str()), 0);
+  for (const std::string dir :
+       {"C:\\LINKED\\INNER", "C:\\SUB\\LINKED\\INNER", "C:\\SUB\\UP\\DEEP"}) {
+    File file;
+    EXPECT_FALSE(file.Open(dir + "\\X.TXT", File::kRead, false)) << dir;
+    EXPECT_FALSE(file.Open(dir + "\\NEW.TXT", File::kWrite, false)) << dir;
+    EXPECT_EQ(machine_.ChangeDir(dir), kErrPathNotFound) << dir;
+    EXPECT_EQ(machine_.MakeDir(dir + "\\NEW"), kErrPathNotFound) << dir;
+    EXPECT_EQ(machine_.Delete(dir + "\\X.TXT"), kErrPathNotFound) << dir;
+    EXPECT_EQ(machine_.Rename(dir + "\\X.TXT", "C:\\TAKEN.TXT"), kErrPathNotFound) << dir;
+    EXPECT_EQ(Find(dir + "\\*.*", 0xFF), std::vector<std::string>{}) << dir;
+    EXPECT_EQ(machine_.HostPath(dir + "\\X.TXT"), "") << dir;
+    EXPECT_EQ(KindOf(machine_, dir + "\\X.TXT"), EntryKind::kMissing) << dir;
+    SweepReport report;
+    EXPECT_FALSE(SweepTree(machine_, dir, Sweep::kEverything, report)) << dir;
+  }
+  EXPECT_EQ(Slurp(top_ + "/outside/INNER/X.TXT"), "secret");
+  EXPECT_EQ(Slurp(C("SUB/DEEP/X.TXT")), "own");
+  EXPECT_FALSE(Exists(top_ + "/outside/INNER/NEW.TXT"));
+  EXPECT_FALSE(Exists(top_ + "/outside/INNER/NEW"));
+  EXPECT_FALSE(Exists(C("TAKEN.TXT")));
+}
+
 TEST_F(Links, DeletingALinkRemovesTheLinkOnly) {
   EXPECT_EQ(machine_.Delete("C:\\FILE.LNK"), kErrNone);
   EXPECT_EQ(machine_.Delete("C:\\DIRLINK"), kErrNone);

@@ -13,8 +13,8 @@ namespace dos {
 
 namespace {
 
-// An entry located through the public face of a machine: the open directory
-// that holds it and its host name (the last part as given when it is missing).
+// An entry located on a machine: the open directory that holds it and its host
+// name (the last part in upper case when it is missing).
 struct Located {
   int drive = -1;
   Fd dir;
@@ -22,27 +22,17 @@ struct Located {
 };
 
 int LocateEntry(const Machine& machine, const std::string& path, Located& out) {
-  std::string full = machine.FullPath(path);  // "C:\PART\NAME"
-  if (full.size() < 4 || full[1] != ':') return kErrPathNotFound;
-  out.drive = full[0] - 'A';
-  std::string root = machine.DriveRoot(out.drive);
-  if (root.empty()) return kErrPathNotFound;
-  std::vector<std::string> parts;
-  size_t start = 3;
-  for (size_t slash; (slash = full.find('\\', start)) != std::string::npos; start = slash + 1) {
-    parts.push_back(full.substr(start, slash - start));
-  }
-  std::string last = full.substr(start);
-  Fd dir = OpenHostDir(root);
-  for (const std::string& part : parts) {
-    Entry entry;
-    if (!dir.ok() || !LookupEntry(dir.get(), part, entry)) return kErrPathNotFound;
-    dir = OpenSubdir(dir.get(), entry.hostName);
-  }
-  if (!dir.ok()) return kErrPathNotFound;
+  const Machine::State& state = StateOf(machine);
+  DosPath parsed;
+  if (path.empty() || !ParsePath(state, path, parsed) || parsed.parts.empty())
+    return kErrPathNotFound;
+  out.drive = parsed.drive;
+  out.dir = OpenDosDir(state.drives[parsed.drive], parsed.Parent());
+  if (!out.dir.ok()) return kErrPathNotFound;
   Entry entry;
-  out.hostName = LookupEntry(dir.get(), last, entry) ? entry.hostName : last;
-  out.dir = std::move(dir);
+  bool found = StepEntry(out.dir.get(), parsed, parsed.parts.size() - 1, entry);
+  // A new entry takes the name as DOS shows it.
+  out.hostName = found ? entry.hostName : ToUpper(parsed.parts.back());
   return kErrNone;
 }
 

@@ -16,28 +16,6 @@ namespace dos {
 
 namespace {
 
-// The open host directory of a DOS directory, walked part by part so that no
-// link is followed.
-Fd OpenDirectoryOf(const Machine& machine, const std::string& dir) {
-  std::string full = machine.FullPath(dir);  // "C:\PART\PART"
-  if (full.size() < 3 || full[1] != ':') return Fd();
-  std::string root = machine.DriveRoot(full[0] - 'A');
-  if (root.empty()) return Fd();
-  Fd fd = OpenHostDir(root);
-  size_t start = 3;
-  while (fd.ok() && start < full.size()) {
-    size_t slash = full.find('\\', start);
-    if (slash == std::string::npos) slash = full.size();
-    Entry entry;
-    if (slash > start && !LookupEntry(fd.get(), full.substr(start, slash - start), entry)) {
-      return Fd();
-    }
-    if (slash > start) fd = OpenSubdir(fd.get(), entry.hostName);
-    start = slash + 1;
-  }
-  return fd;
-}
-
 bool RenameInPlace(int dir, const std::string& from, const std::string& to) {
   if (renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
@@ -49,7 +27,7 @@ bool RenameInPlace(int dir, const std::string& from, const std::string& to) {
 }  // namespace
 
 int PinShortNames(const Machine& machine, const std::string& dir) {
-  Fd fd = OpenDirectoryOf(machine, dir);
+  Fd fd = OpenDosDir(StateOf(machine), dir);
   if (!fd.ok()) return -1;
   int failed = 0;
   for (const Entry& entry : ListDirectory(fd.get())) {

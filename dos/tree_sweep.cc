@@ -21,25 +21,14 @@ struct Level {
   size_t next = 0;
 };
 
-// The open directory a DOS path names, walked part by part without links.
+// The open directory a DOS path names, walked without links, and its full
+// DOS path.
 Fd OpenDirectoryOf(const Machine& machine, const std::string& path, std::string& full) {
   full = machine.FullPath(path);  // "C:\PART\NAME"
   while (full.size() > 3 && full.back() == '\\') full.pop_back();
   if (full.size() < 3 || full[1] != ':') return Fd();
-  std::string root = machine.DriveRoot(full[0] - 'A');
-  if (root.empty()) return Fd();
-  Fd dir = OpenHostDir(root);
-  size_t start = 3;
-  while (dir.ok() && start < full.size()) {
-    size_t slash = full.find('\\', start);
-    if (slash == std::string::npos) slash = full.size();
-    Entry entry;
-    if (!LookupEntry(dir.get(), full.substr(start, slash - start), entry)) return Fd();
-    dir = OpenSubdir(dir.get(), entry.hostName);
-    start = slash + 1;
-  }
   if (full.size() == 3) full.pop_back();  // "C:" for the root
-  return dir;
+  return OpenDosDir(StateOf(machine), path);
 }
 
 // Write and search permission for the owner, so the directory's entries can
