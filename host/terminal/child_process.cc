@@ -61,7 +61,8 @@ long MillisecondsSince(const timespec& start) {
 }
 
 // Output of a program on its way into the host's log: whole lines, control
-// bytes escaped, so no program can forge or hide a line of the log.
+// bytes escaped, so no program can forge or hide a line of the log. The whole
+// lines of one block of output go to the log in one write.
 class LogLines {
  public:
   explicit LogLines(int logFd) : logFd_(logFd) {}
@@ -74,19 +75,29 @@ class LogLines {
         if (pending_.size() >= kLongest) Emit();
       }
     }
+    Write();
   }
   void Finish() {
     if (!pending_.empty()) Emit();
+    Write();
   }
 
  private:
   static constexpr size_t kLongest = 4096;
   void Emit() {
-    Note(logFd_, EscapeControlBytes(pending_));
+    ready_ += EscapeControlBytes(pending_);
+    ready_ += '\n';
     pending_.clear();
+  }
+  void Write() {
+    if (logFd_ >= 0 && !ready_.empty() && write(logFd_, ready_.data(), ready_.size()) < 0) {
+      // The log is best effort.
+    }
+    ready_.clear();
   }
   int logFd_;
   std::string pending_;
+  std::string ready_;  // whole lines not yet written
 };
 
 // One read of a program's output pipe into its log lines: false once the

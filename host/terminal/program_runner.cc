@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "dos/dos.h"
 #include "host/terminal/dos_command_line.h"
@@ -35,23 +37,13 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// A directory itself, not a link to one.
-bool IsDirectory(const std::string& hostPath) {
-  struct stat st;
-  return lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool EntryExists(const std::string& hostPath) {
   struct stat st;
   return !hostPath.empty() && lstat(hostPath.c_str(), &st) == 0;
 }
 
-// A host program name resolved on PATH; empty when not found.
-std::string FindOnPath(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+// A program name looked up along PATH, without the cache.
+std::string SearchPath(const std::string& name, const std::string& dirs) {
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
@@ -63,6 +55,28 @@ std::string FindOnPath(const std::string& name) {
     start = end + 1;
   }
   return {};
+}
+
+// A host program name resolved on PATH; empty when not found. As a shell
+// does, the host remembers where it found a name on a PATH and looks there
+// first: the walk along PATH is made again only when that program is gone.
+std::string FindOnPath(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return IsExecutableFile(name) ? name : std::string();
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, std::string>, std::string> found;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto key = std::make_pair(dirs, name);
+  auto known = found.find(key);
+  if (known != found.end() && IsExecutableFile(known->second)) return known->second;
+  std::string program = SearchPath(name, dirs);
+  if (program.empty())
+    found.erase(key);
+  else
+    found[key] = program;
+  return program;
 }
 
 std::vector<std::string> SplitBlanks(const std::string& text) {
@@ -91,9 +105,17 @@ bool IsDosPath(const std::string& word, const dos::Machine& machine) {
   return word.find('.') != std::string::npos && EntryExists(machine.HostPath(word));
 }
 
+// A directory itself, not a link to one.
+bool IsDirectory(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Appends the host form of one DOS path word: its matches in DOS order when
-// its last part holds wildcards, else its translation.
-void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<std::string>& out) {
+// its last part holds wildcards, else its translation. Those that are
+// directories are also added to `dirs`.
+void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<std::string>& out,
+                   std::vector<std::string>& dirs) {
   size_t last = LastPartStart(word);
   if (HasWildcards(word.substr(last))) {
     std::string dir = word.substr(0, last);
@@ -112,6 +134,8 @@ void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<s
           hostDir.empty() ? machine.HostPath(dir + found.name) : hostDir + search.HostName();
       if (host.empty()) continue;
       out.push_back(host);
+      // The search shows a link as a file, never as a directory.
+      if (found.attrib & dos::kAttrDirectory) dirs.push_back(host);
       any = true;
     }
     dos::SetCurrent(previous);
@@ -119,6 +143,7 @@ void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<s
   }
   std::string host = machine.HostPath(word);
   out.push_back(host.empty() ? word : host);
+  if (IsDirectory(out.back())) dirs.push_back(out.back());
 }
 
 // The length of a switch that has an absolute DOS path glued to it, as in
@@ -194,11 +219,7 @@ PreparedProgram PrepareProgramLine(const std::string& line, dos::Machine& machin
     const std::string& word = split.words[i];
     size_t glued = prepared.dosProgram ? 0 : GluedSwitchLength(word, machine);
     if (!prepared.dosProgram && IsDosPath(word, machine)) {
-      size_t first = prepared.argv.size();
-      AddTranslated(word, machine, prepared.argv);
-      for (size_t added = first; added < prepared.argv.size(); ++added) {
-        if (IsDirectory(prepared.argv[added])) prepared.watchedDirs.push_back(prepared.argv[added]);
-      }
+      AddTranslated(word, machine, prepared.argv, prepared.watchedDirs);
     } else if (glued > 0) {
       std::string host = machine.HostPath(word.substr(glued));
       prepared.argv.push_back(host.empty() ? word : word.substr(0, glued) + host);

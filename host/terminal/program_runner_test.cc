@@ -229,6 +229,47 @@ TEST_F(ProgramRunnerTest, UnmappedProgramsComeFromPath) {
   EXPECT_EQ(RunProgramLine("*Q*Z*X false", machine_, programs_, {}), 1);
 }
 
+// Where a name was found on PATH is remembered, as a shell does: looked up
+// again once that program is gone or PATH has changed.
+TEST_F(ProgramRunnerTest, APathLookupHoldsUntilItsProgramGoesOrPathChanges) {
+  for (const char* dir : {"bin1", "bin2"}) {
+    WriteAll(root_ / dir / "findme", "#!/bin/sh\n");
+    fs::permissions(root_ / dir / "findme", fs::perms::owner_all);
+  }
+  std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  std::string both = (root_ / "bin1").string() + ":" + (root_ / "bin2").string();
+  setenv("PATH", both.c_str(), 1);
+  auto found = [&] {
+    PreparedProgram prepared = PrepareProgramLine("FINDME", machine_, programs_);
+    return prepared.argv.empty() ? std::string() : prepared.argv[0];
+  };
+  EXPECT_EQ(found(), (root_ / "bin1/findme").string());
+  fs::remove(root_ / "bin1/findme");
+  EXPECT_EQ(found(), (root_ / "bin2/findme").string());
+  WriteAll(root_ / "bin1/findme", "#!/bin/sh\n");
+  fs::permissions(root_ / "bin1/findme", fs::perms::owner_all);
+  EXPECT_EQ(found(), (root_ / "bin2/findme").string());
+  setenv("PATH", (root_ / "bin1").string().c_str(), 1);
+  EXPECT_EQ(found(), (root_ / "bin1/findme").string());
+  fs::remove(root_ / "bin1/findme");
+  EXPECT_EQ(found(), "");
+  setenv("PATH", saved.c_str(), 1);
+}
+
+// The directories among a line's words are watched while the program runs,
+// those a wildcard brings in too, but never a link to one.
+TEST_F(ProgramRunnerTest, DirectoryWordsAreWatchedButNoLink) {
+  WriteAll(C("UPTEST.1/A.TXT"), "a");
+  WriteAll(C("UPTEST.1/SUB/B.TXT"), "b");
+  WriteAll(root_ / "outside/C.TXT", "c");
+  fs::create_directory_symlink(root_ / "outside", C("UPTEST.1/LNK"));
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  PreparedProgram prepared = PrepareProgramLine(
+      "PKZIP C:\\UPTEST.1\\*.* C:\\UPTEST.1 C:\\UPTEST.1\\LNK", machine_, programs_);
+  EXPECT_EQ(prepared.watchedDirs, (std::vector<std::string>{C("UPTEST.1/SUB"), C("UPTEST.1")}));
+  EXPECT_EQ(prepared.argv.size(), 6u);
+}
+
 TEST_F(ProgramRunnerTest, TimeLimitKillsTheProcessGroup) {
   ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
   RunOptions options;

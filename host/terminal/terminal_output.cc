@@ -125,11 +125,12 @@ bool TerminalOutput::Flush() {
     pollfd p{fd_, POLLOUT, 0};
     int ready = poll(&p, 1, kStalledMs);
     if (ready < 0 && errno == EINTR) continue;
-    ssize_t n = ready == 1 ? send(fd_, buffer_.data() + done, buffer_.size() - done,
-                                  MSG_DONTWAIT | MSG_NOSIGNAL)
-                           : -1;
-    if (n < 0 && ready == 1 && errno == ENOTSOCK)
-      n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+    ssize_t n = ready == 1 && !notSocket_ ? send(fd_, buffer_.data() + done, buffer_.size() - done,
+                                                 MSG_DONTWAIT | MSG_NOSIGNAL)
+                                          : -1;
+    // A terminal or a file takes write; once seen, the send is not tried again.
+    if (n < 0 && ready == 1 && errno == ENOTSOCK) notSocket_ = true;
+    if (ready == 1 && notSocket_) n = write(fd_, buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && ready == 1 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
       continue;
     if (n <= 0) {

@@ -49,7 +49,8 @@ class TerminalOutput {
 
   int fd_;
   bool utf8_;
-  bool telnet_ = false;  // a socket: data bytes 0xFF are doubled
+  bool telnet_ = false;     // a socket: data bytes 0xFF are doubled
+  bool notSocket_ = false;  // send refused it as no socket: written with write
   uint8_t textColors_[8];
   int sent_ = -1;  // the attribute the terminal has, -1 unknown
   uint8_t wanted_ = 0x07;
