@@ -69,6 +69,7 @@ class Fd {
 struct Entry {
   std::string hostName;
   std::string dosName;
+  unsigned char type = 0;  // the listing's d_type (DT_REG ...), 0 when not known
 };
 
 // The entries of an open directory without "." and "..", each with its 8.3
@@ -78,6 +79,9 @@ std::vector<Entry> ListDirectory(int dirFd);
 // case, else, for a part without wildcards, its host name without regard to
 // case. Null when there is none.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
+// True when a host entry of the open directory has the name without regard to
+// case, or when the directory cannot be read.
+bool HasNameNoCase(int dirFd, const std::string& name);
 // The same, looked up in an open directory, with the entry's lstat when `st`
 // is given (false when that fails).
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st = nullptr);

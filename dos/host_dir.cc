@@ -28,9 +28,10 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 
 namespace {
 
-// Calls `visit` with each host name of an open directory but "." and "..",
-// read from its start with the descriptor itself, until `visit` returns
-// false. False when the directory cannot be read.
+// Calls `visit` with the name and d_type of each host entry of an open
+// directory but "." and "..", read from its start with the descriptor
+// itself, until `visit` returns false. False when the directory cannot be
+// read.
 template <typename Visit>
 bool VisitNames(int dirFd, Visit visit) {
   if (lseek(dirFd, 0, SEEK_SET) < 0) return false;
@@ -44,7 +45,7 @@ bool VisitNames(int dirFd, Visit visit) {
       at += d->d_reclen;
       const char* name = d->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      if (!visit(name)) return true;
+      if (!visit(name, d->d_type)) return true;
     }
   }
 }
@@ -52,17 +53,20 @@ bool VisitNames(int dirFd, Visit visit) {
 }  // namespace
 
 std::vector<Entry> ListDirectory(int dirFd) {
-  std::vector<std::string> names;
-  VisitNames(dirFd, [&](const char* name) {
-    names.emplace_back(name);
+  std::vector<std::pair<std::string, unsigned char>> listed;
+  VisitNames(dirFd, [&](const char* name, unsigned char type) {
+    listed.emplace_back(name, type);
     return true;
   });
-  std::sort(names.begin(), names.end());
+  std::sort(listed.begin(), listed.end());
+  std::vector<std::string> names;
+  names.reserve(listed.size());
+  for (const auto& item : listed) names.push_back(item.first);
   std::vector<std::string> shortNames = AssignShortNames(names);
   std::vector<Entry> entries;
   entries.reserve(names.size());
   for (size_t i = 0; i < names.size(); ++i)
-    entries.push_back({std::move(names[i]), std::move(shortNames[i])});
+    entries.push_back({std::move(names[i]), std::move(shortNames[i]), listed[i].second});
   // Listed in the order of their DOS names, the way a caller reads them.
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.dosName < b.dosName; });
@@ -80,20 +84,14 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
   return nullptr;
 }
 
-namespace {
-
-// True when a host entry of the directory has the name without regard to case
-// (and when the directory cannot be read, so that the caller looks closer).
 bool HasNameNoCase(int dirFd, const std::string& name) {
   bool found = false;
-  bool read = VisitNames(dirFd, [&](const char* hostName) {
+  bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
     found = EqualNoCase(hostName, name);
     return !found;
   });
   return found || !read;
 }
-
-}  // namespace
 
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
   // A host entry named exactly as the upper-cased part is always the one seen

@@ -65,7 +65,10 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   }
 
   bool exact = !HasWildcards(last);
-  for (const Entry& entry : ListDirectory(dir.get())) {
+  // A name of no alias form is found only under a host name that equals it
+  // but for case: where there is none, the names need no aliases.
+  bool none = exact && !hostName && !CouldBeAlias(ToUpper(last)) && !HasNameNoCase(dir.get(), last);
+  for (const Entry& entry : none ? std::vector<Entry>{} : ListDirectory(dir.get())) {
     bool match = hostName ? entry.hostName == last
                           : MatchPattern(entry.dosName, last) ||
                                 (exact && EqualNoCase(entry.hostName, last));

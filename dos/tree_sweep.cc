@@ -1,6 +1,7 @@
 // SweepTree: a post-order walk with an explicit stack. Only the current
 // directory is open; each level remembers its subdirectories still to visit
 // and its own identity, so climbing back through ".." can be checked.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,7 +90,11 @@ class Sweeper {
     if (depth > report_.depth) report_.depth = depth;
     for (Entry& entry : ListDirectory(current_.get())) {
       struct stat st {};
-      if (!StatEntry(current_.get(), entry.hostName, st)) continue;
+      // A plain file, as the listing says, needs no lstat of its own.
+      if (entry.type == DT_REG)
+        st.st_mode = S_IFREG;
+      else if (!StatEntry(current_.get(), entry.hostName, st))
+        continue;
       if (S_ISDIR(st.st_mode)) {
         MakeWorkable(current_.get(), entry.hostName, st);
         level.subdirs.push_back(std::move(entry));

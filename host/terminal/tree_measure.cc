@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -16,27 +17,26 @@ int OpenDirectoryAt(int dir, const char* name) {
   return openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// Counts the entries of the open directory `fd` (which it takes over) and
-// names its subdirectories.
+// Counts the entries of the open directory `fd` and names its
+// subdirectories, reading it with the descriptor itself.
 void ReadLevel(int fd, TreeSize& size, std::vector<std::string>& subdirs) {
-  DIR* dir = fdopendir(fd);
-  if (dir == nullptr) {
-    close(fd);
-    return;
+  alignas(struct dirent64) char block[32768];
+  for (;;) {
+    ssize_t got = getdents64(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      at += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      ++size.entries;
+      struct stat st;
+      if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISREG(st.st_mode)) size.bytes += static_cast<uint64_t>(st.st_size);
+      if (S_ISDIR(st.st_mode)) subdirs.push_back(entry->d_name);
+    }
   }
-  while (dirent* entry = readdir(dir)) {
-    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-    ++size.entries;
-    struct stat st;
-    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode)) size.bytes += static_cast<uint64_t>(st.st_size);
-    if (S_ISDIR(st.st_mode)) subdirs.push_back(entry->d_name);
-  }
-  // Rewound and kept open: the level's subdirectories are opened from it.
-  rewinddir(dir);
   subdirs.shrink_to_fit();
-  // fdopendir owns fd now; the caller keeps a duplicate.
-  closedir(dir);
 }
 
 struct Level {
@@ -53,7 +53,7 @@ bool MeasureTree(const std::string& top, int maxDepth, TreeSize& size) {
   if (topFd < 0) return false;
   std::vector<Level> stack;
   stack.push_back({topFd, {}});
-  ReadLevel(dup(topFd), size, stack.back().subdirs);
+  ReadLevel(topFd, size, stack.back().subdirs);
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.subdirs.size()) {
@@ -68,7 +68,7 @@ bool MeasureTree(const std::string& top, int maxDepth, TreeSize& size) {
     int fd = OpenDirectoryAt(level.fd, name.c_str());
     if (fd < 0) continue;
     Level below{fd, {}};
-    ReadLevel(dup(fd), size, below.subdirs);
+    ReadLevel(fd, size, below.subdirs);
     stack.push_back(std::move(below));
   }
   return true;
