@@ -123,6 +123,12 @@ double OwnCpuSeconds(pid_t pid) {
   return ticks / sysconf(_SC_CLK_TCK);
 }
 
+double RunQueueSeconds(pid_t pid) {
+  std::istringstream fields(ReadText("/proc/" + std::to_string(pid) + "/schedstat"));
+  double running = 0, waiting = 0;
+  return fields >> running >> waiting ? waiting / 1e9 : 0;
+}
+
 double PeakMib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
@@ -175,6 +181,7 @@ void Reap(HostRun& run, bool ended, double seconds) {
   if (run.keys >= 0) close(run.keys);
   if (!ended) kill(run.pid, SIGKILL);
   run.cpuSeconds = OwnCpuSeconds(run.pid);
+  run.runQueueSeconds = RunQueueSeconds(run.pid);
   int status = 0;
   waitpid(run.pid, &status, 0);
   if (ended && run.keys >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)

@@ -32,7 +32,8 @@ struct HostRun {
   double start = 0;
   double seconds = -1;  // wall time, -1 when the run failed
   double cpuSeconds = 0;
-  double peakMib = 0;  // bbshost's peak resident memory (the module is in it)
+  double runQueueSeconds = 0;  // time it was ready to run and waited for a CPU
+  double peakMib = 0;          // bbshost's peak resident memory (the module is in it)
 };
 
 HostRun StartHost(const std::string& root, int node);
@@ -55,5 +56,8 @@ void WriteText(const std::filesystem::path& path, const std::string& text);
 // The CPU time in seconds that process `pid` has spent itself (not its
 // children); for a process that has ended, read before it is waited for.
 double OwnCpuSeconds(pid_t pid);
+// The seconds process `pid` waited for a CPU while ready to run
+// (/proc/PID/schedstat), read as OwnCpuSeconds is; 0 where it is not kept.
+double RunQueueSeconds(pid_t pid);
 // The peak resident memory of a running process in MiB (VmHWM), 0 when gone.
 double PeakMib(pid_t pid);

@@ -53,8 +53,13 @@ bool EachOnce(const std::map<std::string, int>& names, int expected) {
 
 struct NodesRun {
   double secondsPerUpload = -1;  // the nodes' mean wall time per upload
-  double coresBusy = 0;          // CPU time of the check (clamd's too) / its wall time
-  std::string fault;             // what was lost or listed twice
+  // Where that time went, per upload: the outside programs, bbshost's own
+  // CPU, bbshost waiting for a CPU; the rest is waiting for the disk and the
+  // locks (the programs' times hold the little CPU bbshost spends starting
+  // them, so the rest is a little short).
+  double programs = 0, hostCpu = 0, runQueue = 0;
+  double coresBusy = 0;  // CPU time of the check (clamd's too) / its wall time
+  std::string fault;     // what was lost or listed twice
 };
 
 // CPU seconds of the children waited for so far (bbshost and its programs).
@@ -76,12 +81,14 @@ NodesRun RunNodes(const std::string& root, int nodes, const ScannerDaemon& clamd
   double cpu = ChildrenCpuSeconds() + clamd.CpuSeconds(), start = Now();
   std::vector<HostRun> runs;
   for (int node = 1; node <= nodes; ++node) runs.push_back(StartHost(root, node));
-  double sum = 0;
+  double sum = 0, cpuSum = 0, queueSum = 0;
   FinishHosts(runs);
   result.coresBusy = (ChildrenCpuSeconds() + clamd.CpuSeconds() - cpu) / (Now() - start);
   for (const HostRun& run : runs) {
     if (run.seconds < 0) result.fault = "a run failed (see " + root + ")";
     sum += run.seconds;
+    cpuSum += run.cpuSeconds;
+    queueSum += run.runQueueSeconds;
   }
   int expected = nodes * kUploadsPerNode;
   if (result.fault.empty() && Accepted(root) != expected)
@@ -91,7 +98,12 @@ NodesRun RunNodes(const std::string& root, int nodes, const ScannerDaemon& clamd
   if (result.fault.empty() && !EachOnce(IndexedNames(root), expected))
     result.fault = "FILESIDX.PB does not hold each upload once";
   if (result.fault.empty()) {
-    result.secondsPerUpload = sum / nodes / kUploadsPerNode;
+    const int uploads = nodes * kUploadsPerNode;
+    int programs = 0;
+    result.secondsPerUpload = sum / uploads;
+    result.programs = ProgramSeconds(root, programs) / uploads;
+    result.hostCpu = cpuSum / uploads;
+    result.runQueue = queueSum / uploads;
     fs::remove_all(root);
   }
   return result;
@@ -123,6 +135,13 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
     table.AddInfo(std::to_string(nodes) + " nodes at once, 25 uploads each: per upload",
                   Fixed(run.secondsPerUpload * 1000, 1) + " ms");
   const NodesRun &alone = best[1], &most = best[kMostNodes];
+  for (const NodesRun* run : {&alone, &most}) {
+    double other = run->secondsPerUpload - run->programs - run->hostCpu - run->runQueue;
+    table.AddInfo(std::string(run == &alone ? "1 node" : "16 nodes") +
+                      ", per upload: programs / bbshost CPU / waiting for a CPU / other waits",
+                  Fixed(run->programs * 1000, 1) + " / " + Fixed(run->hostCpu * 1000, 1) + " / " +
+                      Fixed(run->runQueue * 1000, 1) + " / " + Fixed(other * 1000, 1) + " ms");
+  }
   // How much of the machine the check had: 16 nodes that get fewer cores
   // than they keep busy wait for the CPU, not for each other.
   table.AddInfo("1 node / 16 nodes: cores busy with the check (of " +

@@ -28,7 +28,7 @@ const std::string kSource = UPSIEVE_SOURCE_DIR;
 // for the CPU.
 struct Batch {
   std::string fault;  // empty when every run filed every upload
-  double total = 0, outside = 0, cpu = 0;
+  double total = 0, outside = 0, cpu = 0, runQueue = 0;
   int programs = 0;
   double Overhead() const { return (total - outside) / outside; }
 };
@@ -54,6 +54,7 @@ Batch RunBatch(const std::string& workDir, const BbsLayout& layout) {
       best.outside = outside;
       best.programs = programs;
       best.cpu = host.cpuSeconds;
+      best.runQueue = host.runQueueSeconds;
     }
     fs::remove_all(root);
   }
@@ -142,6 +143,10 @@ void AddUploadFigures(FigureTable& table, const std::string& workDir) {
   table.AddInfo("20 KB sample: (run - programs) / programs", Fixed(small.Overhead(), 3));
   table.AddInfo("per typical upload: CPU time of bbshost itself",
                 Fixed(typical.cpu * 1000 / kUploads, 2) + " ms");
+  // Beside the programs bbshost runs on a CPU, waits for one, or waits for
+  // the disk (its flushes), the locks and the host's services.
+  table.AddInfo("per typical upload: bbshost waiting for a CPU",
+                Fixed(typical.runQueue * 1000 / kUploads, 2) + " ms");
   table.AddInfo("per upload: the disk alone for its durable writes (index, filing record)",
                 Fixed(durableMs, 2) + " ms");
   table.AddAtMost("overhead: (run - programs) / programs, typical uploads", typical.Overhead(),
