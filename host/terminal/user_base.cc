@@ -3,10 +3,31 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // Several nodes may write at once: a writer waits this long for the others.
-constexpr int kBusyTimeoutMs = 30000;
+constexpr auto kBusyTimeout = std::chrono::seconds(30);
+// Another node's transaction holds the base for about a millisecond (its
+// commit is one flush), so a waiter looks again soon: from 100 us on,
+// doubled up to 1 ms. SQLite's own busy timeout sleeps 1, 2, 5, 10, 15 ...
+// ms and leaves the base idle while 16 nodes queue for it.
+constexpr auto kFirstBusyWait = std::chrono::microseconds(100);
+constexpr auto kLongestBusyWait = std::chrono::microseconds(1000);
+
+// The busy handler: `count` is how often this statement found the base busy.
+int WaitForBase(void* since, int count) {
+  auto& start = *static_cast<std::chrono::steady_clock::time_point*>(since);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) start = now;
+  if (now - start >= kBusyTimeout) return 0;
+  std::this_thread::sleep_for(
+      std::min(kFirstBusyWait * (1 << std::min(count, 4)), kLongestBusyWait));
+  return 1;
+}
 
 class Statement {
  public:
@@ -42,10 +63,14 @@ bool UserBase::Open(const std::string& path, std::string& error) {
     error = "cannot open user base " + path + ": " + sqlite3_errmsg(db_);
     return false;
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-  // Readers on other nodes do not block a writer.
+  sqlite3_busy_handler(db_, WaitForBase, &busySince_);
+  // Readers on other nodes do not block a writer. A commit is flushed to the
+  // disk before it returns (synchronous FULL, not WAL's NORMAL): the module
+  // removes a filing's record once it is counted, and a count that a power
+  // loss took back then would be counted by nobody.
   std::string ignored;
   Exec("PRAGMA journal_mode=WAL", ignored);
+  Exec("PRAGMA synchronous=FULL", ignored);
   return Exec(
              "CREATE TABLE IF NOT EXISTS users ("
              " name TEXT PRIMARY KEY COLLATE NOCASE,"
@@ -72,21 +97,36 @@ bool UserBase::Failed(const std::string& what, std::string& error) {
   return false;
 }
 
+namespace {
+
+const char* const kLoginColumns[][2] = {
+    {"password_hash", "ALTER TABLE users ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''"},
+    {"security_level", "ALTER TABLE users ADD COLUMN security_level INTEGER NOT NULL DEFAULT 10"},
+    {"minutes_per_call",
+     "ALTER TABLE users ADD COLUMN minutes_per_call INTEGER NOT NULL DEFAULT 60"}};
+
+// Whether the users table has `column`: SQLITE_ROW yes, SQLITE_DONE no.
+int HasColumn(sqlite3* db, const char* column) {
+  Statement present(db, "SELECT 1 FROM pragma_table_info('users') WHERE name = ?1");
+  if (!present) return SQLITE_ERROR;
+  sqlite3_bind_text(present.get(), 1, column, -1, SQLITE_STATIC);
+  return sqlite3_step(present.get());
+}
+
+}  // namespace
+
 bool UserBase::AddLoginColumns(std::string& error) {
-  // Bases of older bbshost versions lack the login columns. The check and the
-  // change are one write transaction, so nodes that open an old base at the
-  // same time add each column once.
-  static const char* const kColumns[][2] = {
-      {"password_hash", "ALTER TABLE users ADD COLUMN password_hash TEXT NOT NULL DEFAULT ''"},
-      {"security_level", "ALTER TABLE users ADD COLUMN security_level INTEGER NOT NULL DEFAULT 10"},
-      {"minutes_per_call",
-       "ALTER TABLE users ADD COLUMN minutes_per_call INTEGER NOT NULL DEFAULT 60"}};
+  // Bases of older bbshost versions lack the login columns. A base that has
+  // them is only read, so that nodes starting at once do not queue for the
+  // write lock; otherwise the check and the change are one write
+  // transaction, so nodes that open an old base at the same time add each
+  // column once.
+  if (std::all_of(std::begin(kLoginColumns), std::end(kLoginColumns),
+                  [this](const auto& c) { return HasColumn(db_, c[0]) == SQLITE_ROW; }))
+    return true;
   if (!Exec("BEGIN IMMEDIATE", error)) return false;
-  for (const auto& [column, alter] : kColumns) {
-    Statement present(db_, "SELECT 1 FROM pragma_table_info('users') WHERE name = ?1");
-    if (!present) return Failed("", error);
-    sqlite3_bind_text(present.get(), 1, column, -1, SQLITE_STATIC);
-    int rc = sqlite3_step(present.get());
+  for (const auto& [column, alter] : kLoginColumns) {
+    int rc = HasColumn(db_, column);
     if (rc == SQLITE_ROW) continue;
     if (rc != SQLITE_DONE || sqlite3_exec(db_, alter, nullptr, nullptr, nullptr) != SQLITE_OK)
       return Failed("cannot add the login columns: ", error);

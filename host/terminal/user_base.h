@@ -8,6 +8,7 @@
 // an older bbshost gets those columns when it is opened, its rows kept.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -63,4 +64,5 @@ class UserBase {
   bool AddLoginColumns(std::string& error);
   bool Failed(const std::string& what, std::string& error);
   sqlite3* db_ = nullptr;
+  std::chrono::steady_clock::time_point busySince_;  // when a statement found the base busy
 };

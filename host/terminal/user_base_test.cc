@@ -89,6 +89,43 @@ TEST_F(UserBaseTest, NodesWritingAtOnceLoseNothing) {
   EXPECT_EQ(u.uploadKb, kNodes * kRuns * 7);
 }
 
+// A node whose count finds another node's transaction open (here held far
+// longer than any commit takes) waits it out and counts, instead of failing
+// or giving up early; the base then holds both.
+TEST_F(UserBaseTest, CountWaitsForAnotherNodesTransaction) {
+  std::string error;
+  UserBase base;
+  ASSERT_TRUE(base.Open(path_, error)) << error;
+  UserCounters u;
+  ASSERT_TRUE(base.Fetch("Joe", "", u, error)) << error;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path_.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE users SET uploads = uploads + 1", nullptr,
+                     nullptr, nullptr) != SQLITE_OK)
+      _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    usleep(300 * 1000);
+    _exit(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+  }
+  close(ready[1]);
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  bool before = true;
+  EXPECT_TRUE(base.CountFiling("Joe", "node 1 filing 1 as A.ZIP", 1, 5, before, error)) << error;
+  EXPECT_FALSE(before);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(base.Fetch("Joe", "", u, error)) << error;
+  EXPECT_EQ(u.uploads, 2);
+  EXPECT_EQ(u.uploadKb, 5);
+}
+
 // A filing counted again (a recovery after a crash between the count and its
 // mark) adds nothing; another filing adds its own; the key outlives the
 // connection that stored it.
