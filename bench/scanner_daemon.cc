@@ -3,11 +3,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kStartSeconds = 300;  // a million signatures take a while
+constexpr rlim_t kOpenFiles = 4096;
 
 }  // namespace
 
@@ -37,13 +40,22 @@ ScannerDaemon::ScannerDaemon(const std::string& dir, const std::vector<std::stri
                          << "LogFile " << (root / "clamd.log").string() << "\n"
                          << "Foreground yes\nMaxFileSize 1024M\nMaxScanSize 1024M\n"
                             "MaxFiles 10000\nMaxRecursion 64\nMaxDirectoryRecursion 64\n"
-                            "AlertExceedsMax yes\n";
+                            "AlertExceedsMax yes\n"
+                         // A thread for each of the 16 nodes of the node
+                         // rows, as contrib/clamav/clamd.conf sets it.
+                         << "MaxThreads 16\nMaxQueue 32\n";
   std::string option = "--config-file=" + config_;
   pid_ = fork();
   if (pid_ == 0) {
     int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
+    // Room for its threads' open files, as upsieve-clamd.service gives it.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kOpenFiles) {
+      files.rlim_cur = std::min<rlim_t>(files.rlim_max, kOpenFiles);
+      setrlimit(RLIMIT_NOFILE, &files);
+    }
     execlp("clamd", "clamd", option.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
