@@ -137,49 +137,73 @@ std::string FilingRecordPath() {
 
 namespace {
 
+// The rename of a first write left unflushed reaches the disk.
+bool FlushPendingRename(FilingRecord& record) {
+  if (!record.flushPending) return true;
+  record.flushPending = false;
+  return dos::Current().FlushDirectoryOf(FilingRecordPath()) == dos::kErrNone;
+}
+
 // A later write of the run that wrote the record whole: the record again,
-// appended behind the copies before it and flushed. A failed append may
-// leave a torn copy at the end, so the next write makes the file anew.
+// appended behind the copies before it and flushed (a first copy left
+// unflushed with it, and its rename). A failed append may leave a torn copy
+// at the end, so the next write makes the file anew.
 bool AppendFilingRecord(FilingRecord& record) {
   dos::File file;
   record.appendable = file.Open(FilingRecordPath(), dos::File::kAppend, false) &&
-                      file.Write(Serialize(record)) && file.Sync();
+                      file.Write(Serialize(record)) && file.Sync() && FlushPendingRename(record);
   return record.appendable;
 }
 
 }  // namespace
 
-bool WriteFilingRecord(FilingRecord& record) {
+bool WriteFilingRecord(FilingRecord& record, bool flushNow) {
   if (record.appendable) return AppendFilingRecord(record);
   {
     dos::File file;
     if (!file.Open(TempPath(), dos::File::kWrite, false)) return false;
-    if (!file.Write(Serialize(record)) || !file.Sync()) {
+    if (!file.Write(Serialize(record)) || (flushNow && !file.Sync())) {
       file.Close();
       DeleteFile(TempPath());
       return false;
     }
   }
-  // The rename flushes the directory, so the record is on the disk when it returns.
-  record.appendable =
-      dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath()) == dos::kErrNone;
+  // The rename flushes the directory, so the record is on the disk when it
+  // returns; or both flushes are left to the next write.
+  record.appendable = dos::ReplaceFile(dos::Current(), TempPath(), FilingRecordPath(),
+                                       flushNow ? dos::DirectoryFlush::kNow
+                                                : dos::DirectoryFlush::kByCaller) == dos::kErrNone;
+  record.flushPending = record.appendable && !flushNow;
   return record.appendable;
+}
+
+void FlushFilingRecord(FilingRecord& record) {
+  if (!record.flushPending) return;
+  record.stored =
+      dos::Current().FlushFile(FilingRecordPath()) == dos::kErrNone && FlushPendingRename(record);
+  if (!record.stored) DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
 }
 
 namespace {
 
 // Steps the next run cannot tell from the disk: the repack or the copy
-// across drives ended (a file of the filed name may be another node's), the description taken (it
-// may have been typed) and the caller's counters. Every other step leaves its mark in its own file,
-// where the recovery looks for it, so its bit is only written with the next of these.
-constexpr uint32_t kStepsKeptInRecord = kStepPacked | kStepDescribed | kStepCounted;
+// across drives ended (a file of the filed name may be another node's), the
+// description taken (it may have been typed) and the caller's counters when
+// only the module's memory holds them. Every other step leaves its mark in
+// its own file, where the recovery looks for it, so its bit is only written
+// with the next of these. A count the host stored under the filing's key is
+// such a mark: the recovery counts again under that key, which adds nothing.
+bool KeptInRecord(const FilingRecord& record, FilingStep step) {
+  if (step == kStepCounted) return !record.countedByKey;
+  return step == kStepPacked || step == kStepDescribed;
+}
 
 }  // namespace
 
 void MarkStepDone(FilingRecord& record, FilingStep step) {
   FaultPoint(kStepNotMarked | step);
   record.steps |= step;
-  if ((step & kStepsKeptInRecord) != 0) {
+  if (KeptInRecord(record, step)) {
     record.stored = WriteFilingRecord(record);
     if (!record.stored) {
       DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());

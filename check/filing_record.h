@@ -45,8 +45,13 @@ struct FilingRecord {
   bool descriptionFound = false;  // found by the check, kept from the first write on
   std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
   bool recovered = false;                         // finished by a later run (not stored)
+  // The host stored the count under the filing's key, which is then its mark
+  // (not stored).
+  bool countedByKey = false;
   bool appendable = false;  // the file holds only whole copies this run wrote (not stored)
   bool stored = false;      // the last write of the record reached the disk (not stored)
+  // The first write is in the file but not flushed yet (not stored).
+  bool flushPending = false;
 
   bool Done(FilingStep step) const { return (steps & step) != 0; }
 };
@@ -57,8 +62,15 @@ std::string NewFilingId();
 std::string FilingKey(const FilingRecord& record);
 
 std::string FilingRecordPath();
-// Writes the record durably; false when it cannot be written.
-bool WriteFilingRecord(FilingRecord& record);
+// Writes the record durably; false when it cannot be written. The first
+// write of a filing may leave the flush to the next write or to
+// FlushFilingRecord (`flushNow` false), which must come before the upload
+// takes its filed name: until then a record that a power loss took leaves
+// nothing filed.
+bool WriteFilingRecord(FilingRecord& record, bool flushNow = true);
+// Flushes a first write that was left unflushed (`stored` says whether it
+// reached the disk).
+void FlushFilingRecord(FilingRecord& record);
 // Marks a step done; writes the record again when the step is one the disk
 // does not show (the description, the counters).
 void MarkStepDone(FilingRecord& record, FilingStep step);

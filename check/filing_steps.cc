@@ -31,14 +31,17 @@ std::string CallerName() {
 }
 
 // The host counts the filing in its stored record under the filing's key,
-// so a count repeated by a recovery adds nothing.
-void UpdateStatistics(const FilingRecord& record) {
+// so a count repeated by a recovery adds nothing; the record then notes that
+// the host keeps the count.
+void UpdateStatistics(FilingRecord& record) {
   UserRecord& user = HostUser();
   HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
   const char* line = "Updating User data    : %ld Files %ld kBytes";
   if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
   int32_t kilobytes = static_cast<int32_t>(record.size / 1024);
-  if (HostCountUpload(1, kilobytes, FilingKey(record).c_str()) == kCountedBefore) {
+  int counted = HostCountUpload(1, kilobytes, FilingKey(record).c_str());
+  record.countedByKey = counted != kCountNotKept;
+  if (counted == kCountedBefore) {
     DebugLogF("%s was counted before the stop", record.filedName.c_str());
     return;
   }
@@ -152,8 +155,12 @@ FilingRecord BeginFiling() {
     KeepDescription(record, *found);
     record.descriptionFound = true;
   }
-  record.stored = WriteFilingRecord(record);
-  if (!record.stored) {
+  // Flushed with the "packed" mark, or before an unchecked upload's rename:
+  // nothing is filed before then, so a power loss that takes the record
+  // leaves the received file to be checked again.
+  bool written = WriteFilingRecord(record, /*flushNow=*/false);
+  record.stored = written && !record.flushPending;
+  if (!written) {
     DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
   }
   FaultPoint(0);

@@ -133,12 +133,16 @@ Repack RepackUpload(FilingRecord& record) {
   }
   // The archive's data, comment included, reach the disk before it takes its
   // name, so that no power loss leaves the name on an archive without them.
+  // They start on their way while the "packed" mark (and the record's first
+  // write with it) is flushed: the mark needs no more than a whole archive in
+  // the pack directory, which the next run drops until it has its name.
+  dos::Current().StartFlushFile(packed);
+  MarkStepDone(record, kStepPacked);
   if (dos::Current().FlushFile(packed) != dos::kErrNone) {
     RemovePackDir();
     RepackFailed(packed + " not flushed to the disk" + FullDiskNote());
     return Repack::kFailed;
   }
-  MarkStepDone(record, kStepPacked);
   // The rename never replaces: a file of the filed name that appeared
   // during the repack stays as it is.
   int renamed = dos::Current().Rename(packed, archive);

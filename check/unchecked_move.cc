@@ -51,6 +51,8 @@ bool MoveUncheckedFile(FilingRecord& record) {
   if (checkConfig.debug) {
     DebugLogF("moving unchecked file : %s - %s", source.c_str(), destination.c_str());
   }
+  // The record reaches the disk before the file takes its filed name.
+  FlushFilingRecord(record);
   int result = dos::Current().Rename(source, destination);
   if (result == dos::kErrNone) {
     // The received file became the filed one: its data, never flushed by

@@ -116,6 +116,10 @@ class Machine {
   // 0 on success, else a DOS error code (kErrWriteFault when the disk
   // refused it, as a failed write).
   int FlushFile(const std::string& path) const;
+  // Starts writing the data of the plain file `path` to the disk and returns
+  // at once, so that a FlushFile of it later waits less; a hint, which a
+  // file system may ignore. 0 when it was started.
+  int StartFlushFile(const std::string& path) const;
   // Flushes the directory that holds the entry `path` names (which may be
   // gone), so that an entry made, renamed or deleted there survives a power
   // loss. 0 on success, else a DOS error code.
@@ -264,7 +268,12 @@ namespace dos {
 // files that are rewritten through a copy. Both must be plain files (never a
 // directory or a link to follow). 0 on success, else a DOS error code;
 // kErrWriteFault when the directory could not be flushed after the rename.
-int ReplaceFile(Machine& machine, const std::string& from, const std::string& to);
+// With DirectoryFlush::kByCaller the directory is not flushed: the caller
+// flushes it later (FlushDirectoryOf), say once it has released a lock that
+// others wait for.
+enum class DirectoryFlush { kNow, kByCaller };
+int ReplaceFile(Machine& machine, const std::string& from, const std::string& to,
+                DirectoryFlush flush = DirectoryFlush::kNow);
 
 // Renames every entry of directory `dir` but subdirectories and dot files
 // whose host name is not its 8.3 name to that name, all names taken from one listing, so that the

@@ -243,7 +243,9 @@ bool File::TryLockRange(int64_t start, int64_t length) {
 
 bool File::Sync() {
   if (fd_ < 0) return false;
-  if (fsync(fd_) == 0) return true;
+  // The data and what reading them back needs (the size, the blocks); a
+  // file's times are not waited for.
+  if (fdatasync(fd_) == 0) return true;
   diskFull_ = IsFullError(errno);
   return false;
 }

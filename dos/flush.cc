@@ -13,8 +13,10 @@ namespace dos {
 
 namespace {
 
-int SyncFd(int fd) {
-  while (fsync(fd) != 0) {
+// A file's data with what reading them back needs (fdatasync: its size and
+// blocks, not its times); a directory's entries (fsync).
+int SyncFd(int fd, bool dataOnly) {
+  while ((dataOnly ? fdatasync(fd) : fsync(fd)) != 0) {
     if (errno != EINTR) return kErrWriteFault;
   }
   return kErrNone;
@@ -29,13 +31,23 @@ int Machine::FlushFile(const std::string& path) const {
   if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
   Fd file(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.ok()) return kErrAccessDenied;
-  return SyncFd(file.get());
+  return SyncFd(file.get(), true);
+}
+
+int Machine::StartFlushFile(const std::string& path) const {
+  Target target;
+  if (Locate(*state_, path, target) != kErrNone) return kErrPathNotFound;
+  if (!target.exists) return kErrFileNotFound;
+  if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
+  Fd file(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.ok()) return kErrAccessDenied;
+  return sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? kErrNone : kErrWriteFault;
 }
 
 int Machine::FlushDirectoryOf(const std::string& path) const {
   Target target;
   if (Locate(*state_, path, target) != kErrNone || !target.dir.ok()) return kErrPathNotFound;
-  return SyncFd(target.dir.get());
+  return SyncFd(target.dir.get(), false);
 }
 
 }  // namespace dos

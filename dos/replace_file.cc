@@ -38,7 +38,8 @@ int LocateEntry(const Machine& machine, const std::string& path, Located& out) {
 
 }  // namespace
 
-int ReplaceFile(Machine& machine, const std::string& from, const std::string& to) {
+int ReplaceFile(Machine& machine, const std::string& from, const std::string& to,
+                DirectoryFlush flush) {
   Located source;
   Located target;
   if (int error = LocateEntry(machine, from, source)) return error;
@@ -60,6 +61,7 @@ int ReplaceFile(Machine& machine, const std::string& from, const std::string& to
                target.hostName.c_str()) != 0) {
     return kErrAccessDenied;
   }
+  if (flush == DirectoryFlush::kByCaller) return kErrNone;
   // The rename itself reaches the disk with the directory; a flush that
   // fails leaves it in place but not surely on the disk, which is no success.
   return fsync(target.dir.get()) == 0 ? kErrNone : kErrWriteFault;

@@ -3,7 +3,11 @@
 // is opened until the new index is in place; the kernel drops it when a node
 // dies. The new index is written to the node's own copy, flushed to disk and
 // renamed over the old one in one step, so the index is never missing or
-// half-written and no node's record is lost.
+// half-written and no node's record is lost. The directory that holds the
+// rename is flushed after the lock is released: every copy that a later
+// node renames over it was made from this one and flushed first, so the
+// disk holds this record once the flush returns, whichever rename it holds,
+// and the other nodes do not wait for that flush.
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -27,7 +31,9 @@ constexpr auto kLockWait = std::chrono::milliseconds(100);
 // the lock, so that a node gives up only after about twenty seconds however
 // busy the machine and however fast the host's pauses.
 constexpr auto kRetrySpacing = std::chrono::milliseconds(1000);
-constexpr auto kLockPoll = std::chrono::milliseconds(2);
+// Another node holds the lock for about one flush of its copy; a node
+// waiting looks again this often, so that the lock seldom lies idle.
+constexpr auto kLockPoll = std::chrono::microseconds(500);
 
 // One node's hold on the index during an update.
 struct IndexHold {
@@ -69,8 +75,9 @@ bool ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath)
   bool synced = copy.Sync();
   synced = copy.Close() && synced;
   hold.index.Close();
-  int error =
-      synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath()) : dos::kErrAccessDenied;
+  int error = synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath(),
+                                        dos::DirectoryFlush::kByCaller)
+                     : dos::kErrAccessDenied;
   if (error != dos::kErrNone) {
     DebugLogF("index not replaced by %s%s, error code = %d", copyPath.c_str(), FullNote(copy),
               error);
@@ -78,6 +85,12 @@ bool ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath)
     return false;
   }
   return true;
+}
+
+bool FlushIndexDirectory() {
+  if (dos::Current().FlushDirectoryOf(FileIndexPath()) == dos::kErrNone) return true;
+  DebugLogF("index %s replaced, its directory not flushed to the disk", FileIndexPath().c_str());
+  return false;
 }
 
 // Under the hold of the index, which FILESIDX.SHA shares.
@@ -113,6 +126,10 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
   if (!ReplaceIndex(hold, copy, copyPath)) return IndexUpdate::kNotWritten;
-  if (fingerprint) AddFingerprintRecord(name, area, *fingerprint);
+  // FILESIDX.SHA names only records that the disk holds in the index.
+  bool flushed = !fingerprint || FlushIndexDirectory();
+  if (fingerprint && flushed) AddFingerprintRecord(name, area, *fingerprint);
+  hold.lock.Close();
+  if (!flushed || (!fingerprint && !FlushIndexDirectory())) return IndexUpdate::kNotWritten;
   return IndexUpdate::kAdded;
 }

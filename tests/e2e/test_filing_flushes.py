@@ -14,7 +14,7 @@ import pytest
 
 from upsieve_bbs import ANSWERS, ANY_KEY, BBSHOST, CALLER, make_zip, module
 
-CALLS = "fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"
+CALLS = "fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,close"
 # "1234 fsync(5</path/FILE>" or "1234 unlinkat(5</path/DIR>, "NAME", 0": the
 # call as it begins, with the paths strace gives to descriptors (-y).
 CALL = re.compile(r'^\d+\s+(\w+)\((.*)')
@@ -67,8 +67,30 @@ def first(calls, name, *texts, after=-1):
 
 
 def flush_of(calls, path, after=-1):
-    """The first fsync of the file or directory `path` after `after`."""
-    return first(calls, "fsync", "<%s>" % path, after=after)
+    """The first flush (fsync, or fdatasync for a file's data) of the file or
+    directory `path` after `after`."""
+    for i in flushes_of(calls, path):
+        if i > after:
+            return i
+    raise AssertionError("no flush of %s after call %d in\n%s" % (
+        path, after, "\n".join("%s(%s" % c for c in calls)))
+
+
+def flushes_of(calls, path):
+    """Every flush of the file or directory `path`, as indexes of `calls`."""
+    return [i for i, (name, text) in enumerate(calls)
+            if name in ("fsync", "fdatasync") and re.match(r"\d+<%s>" % re.escape(path), text)]
+
+
+def record_on_disk_before(calls, host_dir, moment):
+    """The node's filing record, written through SIV_PRO$.1 and renamed to
+    SIV_PROG.1, has its data and its rename flushed before call `moment`."""
+    renamed = first(calls, "renameat", '"SIV_PRO$.1"', '"SIV_PROG.1"')
+    assert renamed < moment
+    record = host_dir + "/SIV_PROG.1"
+    assert any(renamed < i < moment for i in flushes_of(calls, record)) or \
+        flush_of(calls, host_dir + "/SIV_PRO$.1") < renamed
+    assert flush_of(calls, host_dir, after=renamed) < moment
 
 
 def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path, strace):
@@ -86,6 +108,9 @@ def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path
     packed = os.path.join(*re.match(r'\d+<([^>]+)>, "([^"]+)"', calls[named][1]).groups())
     assert flush_of(calls, packed) < named
     assert flush_of(calls, area, after=named) < delete
+    # The record, first written before the repack, reached the disk with
+    # the "packed" mark, before the archive took its name.
+    record_on_disk_before(calls, host_dir, named)
     # The banner rewrote the archive in the pack directory (zip renames its
     # new copy over it) before those data were flushed; the filed archive is
     # never rewritten in place.
@@ -98,7 +123,17 @@ def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path
                              capture_output=True, text=True).stdout
     assert "Checked and repacked by UPSIEVE" in comment
     assert flush_of(calls, area + "/FILES.BBS") < delete
-    assert flush_of(calls, host_dir + "/UPLOAD.LOG") < delete
+    # The index's copy before it replaces the index; the host directory after,
+    # once the index lock is released, so that no other node waits for it.
+    indexed = first(calls, "renameat", '"IDX_1.$$$"', '"FILESIDX.PB"')
+    assert flush_of(calls, host_dir + "/IDX_1.$$$") < indexed
+    released = first(calls, "close", "<%s/FILESIDX.LCK>" % host_dir, after=indexed)
+    assert released < flush_of(calls, host_dir, after=indexed) < delete
+    logged = flush_of(calls, host_dir + "/UPLOAD.LOG")
+    assert logged < delete
+    # The count is kept by the host under the filing's key: no write of the
+    # record follows it (the count comes between the index and the log).
+    assert max(flushes_of(calls, host_dir + "/SIV_PROG.1")) < indexed
     # The delete on the disk before the record goes.
     record_gone = first(calls, "unlinkat", "<%s>" % host_dir, '"SIV_PROG.1"', after=delete)
     assert flush_of(calls, received_dir, after=delete) < record_gone
@@ -125,5 +160,7 @@ def test_unchecked_upload_is_on_the_disk_before_it_is_listed(bbs, tmp_path, stra
     moved = first(calls, "renameat2", '<%s>, "NOTES.TXT"' % os.path.realpath(bbs.upload_dir()),
                   '<%s>, "NOTES.TXT"' % area)
     listed = flush_of(calls, area + "/FILES.BBS")
-    assert first(calls, "fsync", "/NOTES.TXT>") < listed
+    assert flush_of(calls, area + "/NOTES.TXT") < listed
     assert flush_of(calls, area, after=moved) < listed
+    # The record is on the disk before the file takes its filed name.
+    record_on_disk_before(calls, os.path.realpath(bbs.path("PB")), moved)
