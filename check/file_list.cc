@@ -4,6 +4,7 @@
 #include "check/file_list.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -26,13 +27,12 @@ std::string ReplaceLeadingBlank(std::string line) {
   return line;
 }
 
-std::string UploaderLine() {
-  const UserRecord& user = HostUser();
+std::string UploaderLine(const Uploader& uploader) {
   switch (checkConfig.addUploader) {
     case 1:
-      return std::string(" +[Uploader : ") + user.name + "]\n";
+      return " +[Uploader : " + uploader.name + "]\n";
     case 2:
-      return std::string(" +[Uploader : ") + user.alias + "]\n";
+      return " +[Uploader : " + uploader.alias + "]\n";
     default:
       return {};
   }
@@ -40,7 +40,14 @@ std::string UploaderLine() {
 
 }  // namespace
 
-std::string BuildListEntry(const std::string& filedName, const Description& description) {
+Uploader CallerAsUploader() {
+  const UserRecord& user = HostUser();
+  return {std::string(user.name, strnlen(user.name, sizeof user.name)),
+          std::string(user.alias, strnlen(user.alias, sizeof user.alias))};
+}
+
+std::string BuildListEntry(const std::string& filedName, const Description& description,
+                           const Uploader& uploader) {
   char column[32];
   std::snprintf(column, sizeof column, "%-13s", filedName.c_str());
   std::string entry = column + checkConfig.dlc;
@@ -57,7 +64,7 @@ std::string BuildListEntry(const std::string& filedName, const Description& desc
         description.source == DescSource::Typed ? lines[i] : ReplaceLeadingBlank(lines[i]);
     entry += " +" + WithLineEnd(line);
   }
-  return entry + UploaderLine();
+  return entry + UploaderLine(uploader);
 }
 
 namespace {
@@ -80,9 +87,10 @@ bool WriteEntry(dos::File& list, const std::string& path, const std::string& ent
 
 }  // namespace
 
-bool AppendListEntry(const std::string& filedName, const Description& description, bool* diskFull) {
+bool AppendListEntry(const std::string& filedName, const Description& description,
+                     const Uploader& uploader, bool* diskFull) {
   std::string path = checkConfig.moveDir + (description.isPrivate ? "FILES.PVT" : "FILES.BBS");
-  std::string entry = BuildListEntry(filedName, description);
+  std::string entry = BuildListEntry(filedName, description, uploader);
   bool full = false;
   for (int attempt = 0; attempt <= kOpenRetries; ++attempt) {
     if (attempt > 0) HostPause(1000);

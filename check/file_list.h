@@ -5,10 +5,19 @@
 
 #include "check/descriptions.h"
 
+// Whom the uploader line (ADDUPLOADERNAME, ADDUPLOADERALIAS) names.
+struct Uploader {
+  std::string name;
+  std::string alias;
+};
+// The caller of this run.
+Uploader CallerAsUploader();
+
 // The entry's text, with LF line ends (the list is written in text mode).
-std::string BuildListEntry(const std::string& filedName, const Description& description);
+std::string BuildListEntry(const std::string& filedName, const Description& description,
+                           const Uploader& uploader = CallerAsUploader());
 // Appends the entry to MOVEDIR + FILES.BBS or FILES.PVT and flushes it to the
 // disk. False when it cannot be written whole: the list is then cut back to
 // what it held before, and `diskFull` tells whether the disk was full.
 bool AppendListEntry(const std::string& filedName, const Description& description,
-                     bool* diskFull = nullptr);
+                     const Uploader& uploader = CallerAsUploader(), bool* diskFull = nullptr);

@@ -56,6 +56,7 @@ std::string Serialize(const FilingRecord& r) {
       "\nsource " + std::to_string(r.descSource) + "\n";
   if (r.descriptionFound) text += "found 1\n";
   if (!r.id.empty()) text += "id " + r.id + "\n";
+  if (!r.callerAlias.empty()) text += "alias " + r.callerAlias + "\n";
   if (r.fingerprint) text += "fingerprint " + r.fingerprint->Hex() + "\n";
   for (const std::string& line : r.description) text += "line " + Escaped(line) + "\n";
   return text + "end\n";
@@ -83,6 +84,8 @@ bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
       r.size = static_cast<uint32_t>(std::stoul(value));
     else if (key == "caller")
       r.caller = value;
+    else if (key == "alias")
+      r.callerAlias = value;
     else if (key == "movedir")
       r.moveDir = value;
     else if (key == "area")

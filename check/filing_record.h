@@ -31,8 +31,9 @@ struct FilingRecord {
   std::string receivedName;
   std::string filedName;
   uint32_t size = 0;
-  std::string caller;   // whose upload it is
-  std::string moveDir;  // MOVEDIR and ULAREA of the run that began it
+  std::string caller;       // whose upload it is
+  std::string callerAlias;  // his alias, for the list's uploader line
+  std::string moveDir;      // MOVEDIR and ULAREA of the run that began it
   int ulArea = 0;
   bool unchecked = false;
   bool targetWasFree = true;  // nothing had the filed name in MOVEDIR before

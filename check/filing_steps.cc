@@ -25,10 +25,9 @@
 
 namespace {
 
-std::string CallerName() {
-  const UserRecord& user = HostUser();
-  return std::string(user.name, strnlen(user.name, sizeof user.name));
-}
+std::string CallerName() { return CallerAsUploader().name; }
+
+int32_t KilobytesOf(const FilingRecord& record) { return static_cast<int32_t>(record.size / 1024); }
 
 // The host counts the filing in its stored record under the filing's key,
 // so a count repeated by a recovery adds nothing; the record then notes that
@@ -38,7 +37,7 @@ void UpdateStatistics(FilingRecord& record) {
   HostPrintf("\n\n%s\n", MSG_UPDATING_STATISTICS);
   const char* line = "Updating User data    : %ld Files %ld kBytes";
   if (checkConfig.debug) DebugLogF(line, long{user.uploads}, long{user.uploadKb});
-  int32_t kilobytes = static_cast<int32_t>(record.size / 1024);
+  int32_t kilobytes = KilobytesOf(record);
   int counted = HostCountUpload(1, kilobytes, FilingKey(record).c_str());
   record.countedByKey = counted != kCountNotKept;
   if (counted == kCountedBefore) {
@@ -51,6 +50,27 @@ void UpdateStatistics(FilingRecord& record) {
     DebugLogF("Filesize              : %ld", long{kilobytes});
     DebugLogF(line, long{user.uploads}, long{user.uploadKb});
   }
+}
+
+// Another caller's run finishing the upload counts it in the uploader's
+// stored record; the record in memory is this run's caller's and stays as
+// it is. A host that cannot reach the uploader's record counts nothing.
+void CountForUploader(FilingRecord& record) {
+  int counted =
+      HostCountUploadFor(record.caller, 1, KilobytesOf(record), FilingKey(record).c_str());
+  record.countedByKey = counted != kCountNotKept;
+  if (counted == kCountNotKept) {
+    DebugLogF("counters of %s not raised for %s", record.caller.c_str(), record.filedName.c_str());
+  } else if (counted == kCountedBefore) {
+    DebugLogF("%s was counted before the stop", record.filedName.c_str());
+  }
+}
+
+// The uploader line names the record's caller; a record of an older build
+// holds no alias, and his name stands in for it.
+Uploader RecordedUploader(const FilingRecord& record) {
+  if (record.caller == CallerName()) return CallerAsUploader();
+  return {record.caller, record.callerAlias.empty() ? record.caller : record.callerAlias};
 }
 
 Description RecordedDescription(const FilingRecord& record) {
@@ -145,7 +165,9 @@ FilingRecord BeginFiling() {
   record.receivedName = currentCheck.receivedName;
   record.filedName = FiledName();
   record.size = currentCheck.size;
-  record.caller = CallerName();
+  Uploader caller = CallerAsUploader();
+  record.caller = caller.name;
+  record.callerAlias = caller.alias;
   record.moveDir = checkConfig.moveDir;
   record.ulArea = checkConfig.ulArea;
   record.unchecked = currentCheck.unchecked;
@@ -174,7 +196,8 @@ bool FinishFiling(FilingRecord& record) {
       DebugLogF("%s was listed before the stop", record.filedName.c_str());
     } else {
       if (record.listSize < 0) NoteSize(record, record.listSize, ListPath(record));
-      if (!AppendListEntry(record.filedName, RecordedDescription(record))) {
+      if (!AppendListEntry(record.filedName, RecordedDescription(record),
+                           RecordedUploader(record))) {
         PutAsideUnlisted(record);
         return false;
       }
@@ -210,12 +233,11 @@ bool FinishFiling(FilingRecord& record) {
     MarkStepDone(record, kStepIndexed);
   }
   if (!record.Done(kStepCounted)) {
-    // Another caller's recovery does not count the upload as his.
+    // Another caller's recovery counts the upload as the uploader's, not his.
     if (record.caller == CallerName()) {
       UpdateStatistics(record);
     } else {
-      DebugLogF("counters of %s not raised for %s", record.caller.c_str(),
-                record.filedName.c_str());
+      CountForUploader(record);
     }
     MarkStepDone(record, kStepCounted);
   }

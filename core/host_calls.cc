@@ -126,4 +126,10 @@ int HostCountUpload(int32_t uploads, int32_t kilobytes, const char* key) {
   return gHost->countUpload(gHost->context, uploads, kilobytes, key);
 }
 
+int HostCountUploadFor(const std::string& caller, int32_t uploads, int32_t kilobytes,
+                       const char* key) {
+  if (!gHost->countUploadFor) return kCountNotKept;
+  return gHost->countUploadFor(gHost->context, caller.c_str(), uploads, kilobytes, key);
+}
+
 void HostExit() { throw ModuleExit{false}; }

@@ -71,6 +71,12 @@ struct HostServices {
   // counted before is not counted again. Returns kCountedNow, kCountedBefore
   // or kCountNotKept (then only the record in memory is raised). Optional.
   int (*countUpload)(void* context, int32_t uploads, int32_t kilobytes, const char* key) = nullptr;
+  // As countUpload, in the stored record of the caller named `caller`, who
+  // need not be the caller of this run: a recovery finishes the upload of
+  // whoever called before. kCountNotKept for a name the host does not know.
+  // Optional.
+  int (*countUploadFor)(void* context, const char* caller, int32_t uploads, int32_t kilobytes,
+                        const char* key) = nullptr;
 
   UserRecord* user = nullptr;
   SystemConfig* system = nullptr;
@@ -144,6 +150,9 @@ void HostPreTransfer();
 void HostPostTransfer();
 // The countUpload service; kCountNotKept when the host has none.
 int HostCountUpload(int32_t uploads, int32_t kilobytes, const char* key);
+// The countUploadFor service; kCountNotKept when the host has none.
+int HostCountUploadFor(const std::string& caller, int32_t uploads, int32_t kilobytes,
+                       const char* key);
 // The logNote service; nothing when the host has none.
 void HostLogNote(const std::string& text);
 

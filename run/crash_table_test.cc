@@ -539,29 +539,46 @@ TEST_F(CrashTable, HangUpWhileTypingIsFinishedByTheNextCall) {
 }
 
 // The next caller on the node is mostly someone else: his run finishes the
-// upload killed before its log line, and the line and both messages name
-// the caller who uploaded it, not him.
-TEST_F(CrashTable, AnotherCallersRunNamesTheUploaderInTheLogAndMessages) {
+// upload killed after its typed description, and the list's uploader line,
+// the log line, both messages and the count name the caller who uploaded it,
+// not him. His run killed after the count, the next one counts nothing again.
+TEST_F(CrashTable, AnotherCallersRunFilesTheUploadAsTheUploaders) {
   Fresh();
-  s.WriteConfig(Config() + "SYSOPAREA 1\nUSERAREA 2\n");
-  uploads = {"PLAIN.ZIP"};
+  s.WriteConfig(Config() + "SYSOPAREA 1\nUSERAREA 2\nADDUPLOADERNAME\n");
+  uploads = {"BARE.ZIP"};
   const std::string uploader = s.host.user.name;
-  ASSERT_TRUE(RunKilledAt(kStepIndexed, 1, "Typed"));
+  ASSERT_TRUE(RunKilledAt(kStepDescribed, 1, "Typed"));
 
   std::snprintf(s.host.user.name, sizeof s.host.user.name, "%s", "Other Caller");
-  s.host.output.clear();
-  s.host.ClearScript();
-  s.host.messages.clear();
-  s.host.AddKeys(" -");  // the banner, then he quits at the protocol menu
-  s.Run();
+  auto otherCallerRuns = [this] {
+    s.host.output.clear();
+    s.host.ClearScript();
+    s.host.messages.clear();
+    s.host.AddKeys(" -");  // the banner, then he quits at the protocol menu
+    s.Run();
+  };
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("UPSIEVE_FAULT_STEP", std::to_string(kStepNotMarked | kStepCounted).c_str(), 1);
+    otherCallerRuns();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+  otherCallerRuns();
   std::string log = Read("C:\\PB\\UPLOAD.LOG");
-  EXPECT_EQ(Count(log, "Upload of PLAIN.ZIP     by " + uploader + "\r\n"), 1) << log;
+  EXPECT_EQ(Count(log, "Upload of BARE.ZIP      by " + uploader + "\r\n"), 1) << log;
   ASSERT_EQ(s.host.messages.size(), 2u);
   EXPECT_NE(s.host.messages[0].body.find("durch " + uploader + "\n"), std::string::npos);
   EXPECT_EQ(s.host.messages[1].to, uploader);
   EXPECT_NE(s.host.messages[1].body.find(uploader), std::string::npos);
-  EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), "PLAIN.ZIP"), 1);
-  EXPECT_FALSE(Exists(kRecord));
+  std::string list = Read("C:\\FILES\\FILES.BBS");
+  EXPECT_EQ(Count(list, "Typed\r\n +[Uploader : " + uploader + "]\r\n"), 1) << list;
+  EXPECT_EQ(list.find("Other Caller"), std::string::npos) << list;
+  ExpectFiledOnce({"BARE.ZIP"}, "", "");
+  for (const scripted::CountedUpload& c : s.host.CountsOnDisk()) EXPECT_EQ(c.caller, uploader);
 }
 
 }  // namespace

@@ -145,20 +145,28 @@ bool AppendDurably(const std::string& path, const std::string& line) {
   return ok;
 }
 
-int CountUpload(void* context, int32_t uploads, int32_t kilobytes, const char* key) {
+int CountUploadFor(void* context, const char* caller, int32_t uploads, int32_t kilobytes,
+                   const char* key) {
   ScriptedHost& host = Self(context);
   std::vector<CountedUpload> known = host.countFile.empty() ? host.counted : host.CountsOnDisk();
   for (const CountedUpload& c : known) {
     if (c.key == key) return kCountedBefore;
   }
-  CountedUpload count{key, uploads, kilobytes};
+  CountedUpload count{key, uploads, kilobytes, caller};
   if (!host.countFile.empty() &&
       !AppendDurably(host.countFile, count.key + "\t" + std::to_string(uploads) + "\t" +
-                                         std::to_string(kilobytes) + "\n"))
+                                         std::to_string(kilobytes) + "\t" + count.caller + "\n"))
     return kCountNotKept;
   host.counted.push_back(count);
   return kCountedNow;
 }
+
+int CountUpload(void* context, int32_t uploads, int32_t kilobytes, const char* key) {
+  const UserRecord& user = Self(context).user;
+  std::string caller(user.name, strnlen(user.name, sizeof user.name));
+  return CountUploadFor(context, caller.c_str(), uploads, kilobytes, key);
+}
+
 void LogNote(void* context, const char* text) { Self(context).logNotes.push_back(text); }
 
 }  // namespace
@@ -216,6 +224,7 @@ ScriptedHost::ScriptedHost() {
   services_.postTransfer = PostTransfer;
   services_.callerGone = CallerGone;
   services_.countUpload = CountUpload;
+  services_.countUploadFor = CountUploadFor;
   services_.logNote = LogNote;
   services_.user = &user;
   services_.system = &system;
@@ -229,8 +238,9 @@ std::vector<CountedUpload> ScriptedHost::CountsOnDisk() const {
   std::ifstream in(countFile);
   CountedUpload c;
   while (std::getline(in, c.key, '\t') && in >> c.uploads >> c.kilobytes) {
+    in.ignore(1);  // the tab
+    std::getline(in, c.caller);
     counts.push_back(c);
-    in.ignore(1);  // the line end
   }
   return counts;
 }

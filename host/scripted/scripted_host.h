@@ -62,6 +62,7 @@ struct CountedUpload {
   std::string key;
   int32_t uploads = 0;
   int32_t kilobytes = 0;
+  std::string caller;  // in whose record
 };
 
 struct ProgramRun {

@@ -15,6 +15,7 @@
 #include "host/terminal/connection.h"
 #include "host/terminal/drop_file.h"
 #include "host/terminal/drop_file_choice.h"
+#include "host/terminal/filing_count.h"
 #include "host/terminal/host_paths.h"
 #include "host/terminal/log_line.h"
 #include "host/terminal/run_defaults.h"
@@ -217,16 +218,16 @@ int ServeCaller(Call& call, Caller caller, const CallerRunRequest& request, std:
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
-  // Each filed upload is counted in the base as it is filed.
-  host.countUpload = [&users, &host, name = caller.name](int32_t uploads, int32_t kilobytes,
-                                                         const std::string& key) {
-    bool before = false;
-    std::string countError;
-    if (!users.CountFiling(name, key, uploads, kilobytes, before, countError)) {
-      host.Log(countError);
-      return kCountNotKept;
-    }
-    return before ? kCountedBefore : kCountedNow;
+  // Each filed upload is counted in the base as it is filed, in the row of
+  // whoever uploaded it.
+  host.countUploadFor = [&users, &host](const std::string& name, int32_t uploads, int32_t kilobytes,
+                                        const std::string& key) {
+    return CountFiledUpload(
+        users, [&host](const std::string& line) { host.Log(line); }, name, uploads, kilobytes, key);
+  };
+  host.countUpload = [&host, name = caller.name](int32_t uploads, int32_t kilobytes,
+                                                 const std::string& key) {
+    return host.countUploadFor(name, uploads, kilobytes, key);
   };
   int how = entry(&host.services(), static_cast<int>(arguments.size()), argv.data());
 

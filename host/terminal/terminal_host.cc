@@ -70,6 +70,10 @@ TerminalHost::TerminalHost(const Settings& settings, dos::Machine& machine, int 
   s.countUpload = [](void* c, int32_t uploads, int32_t kilobytes, const char* key) {
     return Self(c).CountUpload(uploads, kilobytes, key);
   };
+  s.countUploadFor = [](void* c, const char* name, int32_t uploads, int32_t kilobytes,
+                        const char* key) {
+    return Self(c).CountUploadFor(name, uploads, kilobytes, key);
+  };
   s.logNote = [](void* c, const char* text) { Self(c).Log(std::string("module: ") + text); };
   s.user = &user;
   s.system = &system;
@@ -86,6 +90,15 @@ int TerminalHost::CountUpload(int32_t uploads, int32_t kilobytes, const char* ke
     countedKb_ += kilobytes;
   }
   return result;
+}
+
+// Another caller's count; it is not in this run's record, so not in
+// CountedUploads either.
+int TerminalHost::CountUploadFor(const char* name, int32_t uploads, int32_t kilobytes,
+                                 const char* key) {
+  if (!countUploadFor || name == nullptr || *name == '\0' || key == nullptr || *key == '\0')
+    return kCountNotKept;
+  return countUploadFor(name, uploads, kilobytes, key);
 }
 
 void TerminalHost::Log(const std::string& text) { WriteLogLine(logFd_, text); }

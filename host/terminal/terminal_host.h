@@ -38,6 +38,11 @@ class TerminalHost {
   // the filing's key; returns kCountedNow, kCountedBefore or kCountNotKept.
   // Unset, the module's counts are saved after the run.
   std::function<int(int32_t uploads, int32_t kilobytes, const std::string& key)> countUpload;
+  // The same in the stored record of the caller `name`, for the upload of
+  // another caller that this run finishes.
+  std::function<int(const std::string& name, int32_t uploads, int32_t kilobytes,
+                    const std::string& key)>
+      countUploadFor;
   // What countUpload added to the stored record in this run.
   int64_t CountedUploads() const { return countedUploads_; }
   int64_t CountedKb() const { return countedKb_; }
@@ -59,6 +64,7 @@ class TerminalHost {
   void PostTransfer();
   void HangUp();
   int CountUpload(int32_t uploads, int32_t kilobytes, const char* key);
+  int CountUploadFor(const char* name, int32_t uploads, int32_t kilobytes, const char* key);
   // Sends the waiting output; a connection that takes no more is a hang-up.
   void Flush();
   // The caller's time: the call ends at the first wait for input after

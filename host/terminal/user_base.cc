@@ -266,8 +266,14 @@ bool UserBase::CountFiling(const std::string& name, const std::string& key, int6
     sqlite3_bind_text(update.get(), 1, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_int64(update.get(), 2, uploads);
     sqlite3_bind_int64(update.get(), 3, uploadKb);
-    if (sqlite3_step(update.get()) != SQLITE_DONE || sqlite3_changes(db_) != 1)
+    if (sqlite3_step(update.get()) != SQLITE_DONE)
       return Failed("cannot update " + name + ": ", error);
+    if (sqlite3_changes(db_) != 1) {
+      std::string ignored;
+      Exec("ROLLBACK", ignored);
+      error = "user base: no caller " + name + " to count for";
+      return false;
+    }
   }
   return Exec("COMMIT", error);
 }

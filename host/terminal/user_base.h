@@ -47,7 +47,8 @@ class UserBase {
   // Adds the increases of one run to the stored counters.
   bool AddCounters(const std::string& name, int64_t uploads, int64_t uploadKb, std::string& error);
   // Adds one filing's increases, once: the key is stored in the same
-  // transaction, and a key stored before adds nothing (`before` true).
+  // transaction, and a key stored before adds nothing (`before` true). A
+  // name the base does not hold counts nothing and fails.
   bool CountFiling(const std::string& name, const std::string& key, int64_t uploads,
                    int64_t uploadKb, bool& before, std::string& error);
   // The caller's login record; `found` false when the name is not in the base.

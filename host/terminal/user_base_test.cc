@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
+
+#include "host/host.h"
+#include "host/terminal/filing_count.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +166,37 @@ TEST_F(UserBaseTest, FilingIsCountedOnceUnderItsKey) {
   EXPECT_FALSE(base.CountFiling("Nobody", "node 1 filing 00ef as C.ZIP", 1, 1, before, error));
   EXPECT_TRUE(base.CountFiling("Joe", "node 1 filing 00ef as C.ZIP", 1, 1, before, error));
   EXPECT_FALSE(before);
+}
+
+// bbshost's count of an upload that another caller's run finishes: it goes
+// to the uploader's row once, the caller at the keyboard keeps his counters;
+// a name the base does not hold is logged and counts nothing.
+TEST_F(UserBaseTest, FiledUploadCountsInTheUploadersRow) {
+  std::string error;
+  UserBase base;
+  ASSERT_TRUE(base.Open(path_, error)) << error;
+  UserCounters u;
+  ASSERT_TRUE(base.Fetch("Ann Uploader", "", u, error)) << error;
+  ASSERT_TRUE(base.Fetch("Bob Caller", "", u, error)) << error;
+  std::vector<std::string> log;
+  auto note = [&log](const std::string& line) { log.push_back(line); };
+  const std::string key = "node 1 filing 00ab as A.ZIP";
+  EXPECT_EQ(CountFiledUpload(base, note, "Ann Uploader", 1, 40, key), kCountedNow);
+  EXPECT_EQ(CountFiledUpload(base, note, "Ann Uploader", 1, 40, key), kCountedBefore);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(CountFiledUpload(base, note, "Gone Caller", 1, 7, "node 1 filing 00cd as B.ZIP"),
+            kCountNotKept);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("Gone Caller"), std::string::npos) << log[0];
+  std::vector<UserCounters> all;
+  ASSERT_TRUE(base.List(all, error)) << error;
+  ASSERT_EQ(all.size(), 2u);  // the unknown name was not added
+  EXPECT_EQ(all[0].name, "Ann Uploader");
+  EXPECT_EQ(all[0].uploads, 1);
+  EXPECT_EQ(all[0].uploadKb, 40);
+  EXPECT_EQ(all[1].name, "Bob Caller");
+  EXPECT_EQ(all[1].uploads, 0);
+  EXPECT_EQ(all[1].uploadKb, 0);
 }
 
 TEST_F(UserBaseTest, BaseWithoutLoginColumnsKeepsItsCountersAndTakesLogins) {
