@@ -138,7 +138,7 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
   for (const NodesRun* run : {&alone, &most}) {
     double other = run->secondsPerUpload - run->programs - run->hostCpu - run->runQueue;
     table.AddInfo(std::string(run == &alone ? "1 node" : "16 nodes") +
-                      ", per upload: programs / bbshost CPU / waiting for a CPU / other waits",
+                      ", per upload: programs / bbshost CPU / waiting for a CPU / the rest",
                   Fixed(run->programs * 1000, 1) + " / " + Fixed(run->hostCpu * 1000, 1) + " / " +
                       Fixed(run->runQueue * 1000, 1) + " / " + Fixed(other * 1000, 1) + " ms");
   }
