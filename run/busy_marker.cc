@@ -17,15 +17,16 @@ std::string CallerName() {
 }
 }  // namespace
 
-bool HasOwnBusyMarker(const std::string& path) {
+std::optional<std::string> BusyMarkerCaller(const std::string& path) {
   dos::File file;
-  if (!file.Open(path, dos::File::kRead, false)) return false;
+  if (!file.Open(path, dos::File::kRead, false)) return std::nullopt;
   char bytes[kMarkerSize] = {};
   long count = file.Read(bytes, sizeof bytes);
-  if (count <= 0) return false;
-  std::string stored(bytes, strnlen(bytes, static_cast<size_t>(count)));
-  return stored == CallerName();
+  if (count <= 0) return std::nullopt;
+  return std::string(bytes, strnlen(bytes, static_cast<size_t>(count)));
 }
+
+bool HasOwnBusyMarker(const std::string& path) { return BusyMarkerCaller(path) == CallerName(); }
 
 bool WriteBusyMarker(const std::string& path) {
   dos::File file;

@@ -581,4 +581,26 @@ TEST_F(CrashTable, AnotherCallersRunFilesTheUploadAsTheUploaders) {
   for (const scripted::CountedUpload& c : s.host.CountsOnDisk()) EXPECT_EQ(c.caller, uploader);
 }
 
+// The rest of a batch that a kill cut off is neither checked for the next
+// caller, who is someone else, nor lost: his run puts it into BADDIR for the
+// sysop, after it has finished the recorded upload.
+TEST_F(CrashTable, AnotherCallersRunPutsTheRestOfTheBatchAside) {
+  Fresh();
+  uploads = {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"};
+  const std::string third = Read("C:\\MAKE\\THIRD.ZIP");
+  ASSERT_TRUE(RunKilledAt(kStepListed, 2, "Typed"));
+  ASSERT_TRUE(Exists("C:\\UP.1\\THIRD.ZIP"));
+
+  std::snprintf(s.host.user.name, sizeof s.host.user.name, "%s", "Other Caller");
+  s.host.output.clear();
+  s.host.ClearScript();
+  s.host.AddKeys(" -");  // the banner, then he quits at the protocol menu
+  s.Run();
+  ExpectFiledOnce({"FIRST.ZIP", "PLAIN.ZIP"}, "", "");
+  EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), "THIRD.ZIP"), 0);
+  EXPECT_EQ(Read("C:\\BAD\\THIRD.ZIP"), third);
+  EXPECT_TRUE(fs::is_empty(Host("C:\\UP.1")));
+  EXPECT_FALSE(Exists(kRecord));
+}
+
 }  // namespace

@@ -15,13 +15,17 @@
 
 void DecideRunMode() {
   runState.busyMarkerPath = JoinPath(runState.hostDir.value_or(""), "SIV_BUSY." + NodeText());
+  std::optional<std::string> markerCaller = BusyMarkerCaller(runState.busyMarkerPath);
   if (HasOwnBusyMarker(runState.busyMarkerPath)) {
     ShowRecoveryMenu();
   } else {
     runState.runMode = RunMode::Normal;
-    WriteBusyMarker(runState.busyMarkerPath);
     // A local caller's files already in the receive directory are checked.
-    if (HostBaudRate() != 0) DeleteAllFiles(checkConfig.ulDir);
+    if (HostBaudRate() != 0) {
+      if (markerCaller && !markerCaller->empty()) PutAsideInterruptedUpload(*markerCaller);
+      DeleteAllFiles(checkConfig.ulDir);
+    }
+    WriteBusyMarker(runState.busyMarkerPath);
   }
   const SystemConfig& system = HostSystem();
   runState.descFilePath =
