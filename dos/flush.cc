@@ -22,25 +22,28 @@ int SyncFd(int fd, bool dataOnly) {
   return kErrNone;
 }
 
+// The plain file at `path`, opened for reading without following a link.
+int OpenPlainFile(const Machine::State& state, const std::string& path, Fd& file) {
+  Target target;
+  if (Locate(state, path, target) != kErrNone) return kErrPathNotFound;
+  if (!target.exists) return kErrFileNotFound;
+  if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
+  file = Fd(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  return file.ok() ? kErrNone : kErrAccessDenied;
+}
+
 }  // namespace
 
 int Machine::FlushFile(const std::string& path) const {
-  Target target;
-  if (Locate(*state_, path, target) != kErrNone) return kErrPathNotFound;
-  if (!target.exists) return kErrFileNotFound;
-  if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
-  Fd file(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file.ok()) return kErrAccessDenied;
-  return SyncFd(file.get(), true);
+  Fd file;
+  int result = OpenPlainFile(*state_, path, file);
+  return result != kErrNone ? result : SyncFd(file.get(), true);
 }
 
 int Machine::StartFlushFile(const std::string& path) const {
-  Target target;
-  if (Locate(*state_, path, target) != kErrNone) return kErrPathNotFound;
-  if (!target.exists) return kErrFileNotFound;
-  if (target.isRoot || !S_ISREG(target.st.st_mode)) return kErrAccessDenied;
-  Fd file(openat(target.dir.get(), target.hostName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file.ok()) return kErrAccessDenied;
+  Fd file;
+  int result = OpenPlainFile(*state_, path, file);
+  if (result != kErrNone) return result;
   return sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? kErrNone : kErrWriteFault;
 }
 
