@@ -3,11 +3,10 @@
 
 #include <cctype>
 
-#include "check/flushed_copy.h"
+#include "check/bad_dir_copy.h"
+#include "check/fault_point.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
-#include "core/file_utils.h"
-#include "core/run_state.h"
 #include "dos/dos.h"
 
 namespace {
@@ -32,55 +31,15 @@ bool Taken(const std::string& name) {
   return dos::KindOf(dos::Current(), checkConfig.badDir + name) != dos::EntryKind::kMissing;
 }
 
-// The node's own name in BADDIR for a copy on its way to its name there.
-std::string CopyPath() {
-  std::string node = NodeText();
-  return checkConfig.badDir + "~SIVBAD." + (node.empty() ? std::string("$$$") : node);
-}
-
-// BADDIR on another file system of the same drive (a disk mounted inside
-// the BBS tree), which no rename reaches: the file is copied there whole
-// and flushed, renamed to its name (never replacing) and its entry flushed,
-// and only then is the source deleted. A stop in between leaves the source
-// where it was.
-int CopyToBadDir(const std::string& source, const std::string& storedAs) {
-  std::string copy = CopyPath();
-  std::string target = checkConfig.badDir + storedAs;
-  if (!CopyFlushed(source, copy)) {
-    DebugLogF("%s not copied to %s", source.c_str(), copy.c_str());
-    return dos::kErrWriteFault;
-  }
-  int result = dos::Current().Rename(copy, target);
-  if (result != dos::kErrNone) {
-    DeleteFile(copy);
-    return result;
-  }
-  if (dos::Current().FlushDirectoryOf(target) != dos::kErrNone) {
-    DeleteFile(target);
-    DebugLogF("%s not flushed to the disk in %s", storedAs.c_str(), checkConfig.badDir.c_str());
-    return dos::kErrWriteFault;
-  }
-  if (DeleteFile(source) != dos::kErrNone) {
-    // Kept where it came from, so it is not in both places.
-    DeleteFile(target);
-    return dos::kErrAccessDenied;
-  }
-  return dos::kErrNone;
-}
-
 bool SameDrive(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && std::toupper(a[0]) == std::toupper(b[0]);
 }
 
-// Renames the file into BADDIR as `storedAs`, or copies it there when the
-// two lie on different file systems; kErrWriteFault when it did not reach
-// the disk.
+// Renames the file into BADDIR as `storedAs`; kErrWriteFault when it did
+// not reach the disk.
 int PlaceInBadDir(const std::string& source, const std::string& storedAs) {
   std::string target = checkConfig.badDir + storedAs;
   int result = dos::Current().Rename(source, target);
-  if (result == dos::kErrNotSameDevice && SameDrive(source, checkConfig.badDir)) {
-    return CopyToBadDir(source, storedAs);
-  }
   if (result == dos::kErrNone && dos::Current().FlushDirectoryOf(target) != dos::kErrNone) {
     // An entry that may not survive a power loss: the file goes back.
     dos::Current().Rename(target, source);
@@ -90,17 +49,8 @@ int PlaceInBadDir(const std::string& source, const std::string& storedAs) {
   return result;
 }
 
-}  // namespace
-
-std::string FreeBadDirName(const std::string& name) {
-  for (int number = 0; number <= kLastSuffix; ++number) {
-    std::string candidate = Candidate(name, number);
-    if (!Taken(candidate)) return candidate;
-  }
-  return name;
-}
-
-int MoveToBadDir(const std::string& source, const std::string& name, std::string& storedAs) {
+// Renames `source` to the first free name of `name`'s series in BADDIR.
+int StoreUnderFreeName(const std::string& source, const std::string& name, std::string& storedAs) {
   int result = dos::kErrAccessDenied;
   for (int number = 0; number <= kLastSuffix; ++number) {
     storedAs = Candidate(name, number);
@@ -122,5 +72,34 @@ int MoveToBadDir(const std::string& source, const std::string& name, std::string
     if (!Taken(storedAs)) break;
   }
   storedAs = name;
+  return result;
+}
+
+}  // namespace
+
+std::string FreeBadDirName(const std::string& name) {
+  for (int number = 0; number <= kLastSuffix; ++number) {
+    std::string candidate = Candidate(name, number);
+    if (!Taken(candidate)) return candidate;
+  }
+  return name;
+}
+
+int MoveToBadDir(const std::string& source, const std::string& name, std::string& storedAs) {
+  int result = StoreUnderFreeName(source, name, storedAs);
+  if (result != dos::kErrNotSameDevice || !SameDrive(source, checkConfig.badDir)) return result;
+  // BADDIR on another file system of the drive: the copy is made whole in
+  // the node's directory there, and the source deleted, before it takes its
+  // name; a stop in between is finished by the node's next run.
+  std::string staged;
+  result = StageInBadDir(source, name, staged);
+  if (result != dos::kErrNone) return result;
+  result = StoreUnderFreeName(staged, name, storedAs);
+  if (result != dos::kErrNone) {
+    DebugLogF("%s kept in %s for the next run", name.c_str(), staged.c_str());
+    return result;
+  }
+  FaultPoint(kFaultBadCopyStored);
+  RemoveBadDirStage();
   return result;
 }

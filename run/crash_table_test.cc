@@ -9,11 +9,14 @@
 // ready archives.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -463,6 +466,54 @@ TEST_F(CrashTable, KillInsideTheTransferIsRecoveredByCheckingWhatWasReceived) {
       EXPECT_EQ(Count(Read(kIndex), row.rejected), 0);
       EXPECT_FALSE(Exists("C:\\UP.1\\" + row.rejected));
     }
+  }
+}
+
+// BADDIR on a file system of its own (a tmpfs mounted over C:\BAD; root
+// only), which no rename from the receive directory reaches: a rejected
+// upload is copied there. Killed at each point of the copy, the next call
+// leaves it once in BADDIR, under the free name it would have had, and
+// nothing in the receive directory or in the node's directory in BADDIR.
+TEST_F(CrashTable, AKillInTheCopyToAnotherFileSystemLeavesTheRejectionOnceInBadDir) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs over BADDIR needs root";
+  const std::string data = std::string("PK\x03\x04", 4) + " no archive at all";
+  Put("C:\\MAKE\\BROKEN.ZIP", data);
+  struct Row {
+    uint32_t step;
+    bool nameTaken;  // BADDIR holds a BROKEN.ZIP before
+  } rows[] = {
+      {kFaultBadCopyWritten, false}, {kFaultBadCopyWhole, false}, {kFaultBadCopySourceGone, false},
+      {kFaultBadCopyStored, false},  {kFaultBadCopyWhole, true},  {kFaultBadCopySourceGone, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("killed at " + std::to_string(row.step) + (row.nameTaken ? ", name taken" : ""));
+    Fresh();
+    const std::string bad = Host("C:\\BAD");
+    if (mount("upsieve-bad", bad.c_str(), "tmpfs", 0, "size=4m") != 0) {
+      GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
+    }
+    struct Unmount {
+      std::string dir;
+      ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+    } unmount{bad};
+    if (row.nameTaken) Put("C:\\BAD\\BROKEN.ZIP", "an older rejection");
+    uploads = {"BROKEN.ZIP"};
+    ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed"));
+
+    CallAgain("Typed");
+    std::set<std::string> inBad;
+    for (const auto& entry : fs::directory_iterator(bad)) {
+      inBad.insert(entry.path().filename().string());
+    }
+    std::string stored = row.nameTaken ? "BROKEN~1.ZIP" : "BROKEN.ZIP";
+    std::set<std::string> expected = {stored};
+    if (row.nameTaken) expected.insert("BROKEN.ZIP");
+    EXPECT_EQ(inBad, expected);
+    EXPECT_EQ(Read("C:\\BAD\\" + stored), data);
+    if (row.nameTaken) EXPECT_EQ(Read("C:\\BAD\\BROKEN.ZIP"), "an older rejection");
+    EXPECT_TRUE(fs::is_empty(Host("C:\\UP.1")));
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_FALSE(Exists(kRecord));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "check/bad_dir_copy.h"
 #include "check/filing_steps.h"
 #include "config/config_file.h"
 #include "config/startup_config_steps.h"
@@ -41,6 +42,9 @@ void RunModule(int argc, char** argv) {
   ApplyDirectoryOverride(argc, argv);
   RefuseMissingDirectories();
   WriteSettingsDump();
+  // A stopped run's copy into BADDIR first: whether its upload is still
+  // to be rejected rests on the receive directory as the stop left it.
+  FinishBadDirCopy();
   // A stopped run's half-filed upload is finished before anything else.
   FinishRecordedFiling();
   DecideRunMode();
