@@ -10,8 +10,10 @@
 std::string FreeBadDirName(const std::string& name);
 
 // Renames `source` into BADDIR under the first free name of `name`'s series
-// (copies it there, then deletes it, when BADDIR is on another file system of
-// the same drive); `storedAs` gets the name used. The log names both when
-// they differ. 0 on success, else the DOS error of the rename (kErrWriteFault
-// when the file did not reach the disk there; the source is then kept).
+// (copies it there through the node's directory in BADDIR, see
+// bad_dir_copy.h, when BADDIR is on another file system of the same drive);
+// `storedAs` gets the name used. The log names both when they differ. 0 on
+// success, else the DOS error of the rename (kErrWriteFault when the file did
+// not reach the disk there; the source is then kept, unless the copy is
+// whole in the node's directory, which the next run moves on).
 int MoveToBadDir(const std::string& source, const std::string& name, std::string& storedAs);
