@@ -475,7 +475,9 @@ TEST_F(CrashTable, KillInsideTheTransferIsRecoveredByCheckingWhatWasReceived) {
 // leaves it once in BADDIR, under the free name it would have had, and
 // nothing in the receive directory or in the node's directory in BADDIR.
 TEST_F(CrashTable, AKillInTheCopyToAnotherFileSystemLeavesTheRejectionOnceInBadDir) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs over BADDIR needs root";
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "mounting a tmpfs over BADDIR needs root";
+  }
   const std::string data = std::string("PK\x03\x04", 4) + " no archive at all";
   Put("C:\\MAKE\\BROKEN.ZIP", data);
   struct Row {
@@ -510,7 +512,9 @@ TEST_F(CrashTable, AKillInTheCopyToAnotherFileSystemLeavesTheRejectionOnceInBadD
     if (row.nameTaken) expected.insert("BROKEN.ZIP");
     EXPECT_EQ(inBad, expected);
     EXPECT_EQ(Read("C:\\BAD\\" + stored), data);
-    if (row.nameTaken) EXPECT_EQ(Read("C:\\BAD\\BROKEN.ZIP"), "an older rejection");
+    if (row.nameTaken) {
+      EXPECT_EQ(Read("C:\\BAD\\BROKEN.ZIP"), "an older rejection");
+    }
     EXPECT_TRUE(fs::is_empty(Host("C:\\UP.1")));
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_FALSE(Exists(kRecord));
