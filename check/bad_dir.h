@@ -6,8 +6,7 @@
 
 #include <string>
 
-// The first name of `name`'s series that nothing in BADDIR holds.
-std::string FreeBadDirName(const std::string& name);
+#include "check/bad_dir_names.h"
 
 // Renames `source` into BADDIR under the first free name of `name`'s series
 // (copies it there through the node's directory in BADDIR, see

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "check/bad_dir.h"
+#include "check/bad_dir_names.h"
 #include "check/current_check.h"
 #include "check/fault_point.h"
 #include "check/flushed_copy.h"
@@ -59,7 +59,7 @@ void FinishStaged(const std::string& name) {
     return;
   }
   std::string storedAs;
-  if (MoveToBadDir(copy, name, storedAs) != dos::kErrNone) {
+  if (StoreUnderFreeBadDirName(copy, name, storedAs) != dos::kErrNone) {
     DebugLogF("%s kept in %s", name.c_str(), StageDirPath().c_str());
     return;
   }
