@@ -41,8 +41,12 @@ void PutAsideInterruptedUpload(const std::string& uploader) {
     if (MoveToBadDir(checkConfig.ulDir + name, name, storedAs) == dos::kErrNone) {
       DebugLogF("%s of the interrupted upload by %s put aside in %s as %s", name.c_str(),
                 uploader.c_str(), checkConfig.badDir.c_str(), storedAs.c_str());
-    } else {
+    } else if (dos::KindOf(dos::Current(), checkConfig.ulDir + name) == dos::EntryKind::kFile) {
       DebugLogF("%s of the interrupted upload by %s not put aside in %s, deleted", name.c_str(),
+                uploader.c_str(), checkConfig.badDir.c_str());
+    } else {
+      // A copy across file systems that got no name: the node's next run names it.
+      DebugLogF("%s of the interrupted upload by %s left in %s for the next run", name.c_str(),
                 uploader.c_str(), checkConfig.badDir.c_str());
     }
   }

@@ -15,6 +15,7 @@ A bare BBS (sample=False) has only the directories, for tests of the host
 itself.
 """
 
+import contextlib
 import io
 import os
 import random
@@ -327,6 +328,23 @@ def new_bbs(tmp_path, sysop="Sysop Name", **kwargs):
     bbs = Bbs(os.path.join(str(tmp_path), "bbs"), sysop=sysop, **kwargs)
     bbs.write_settings()
     return bbs
+
+
+@contextlib.contextmanager
+def mounted_tmpfs(directory, size, label):
+    """A tmpfs of `size` mounted over `directory` while the block runs; the
+    test is skipped, with the reason, where it cannot be mounted."""
+    import pytest
+    if os.geteuid() != 0:
+        pytest.skip("mounting a tmpfs needs root")
+    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + size, label, directory],
+                             capture_output=True, text=True)
+    if mounted.returncode != 0:
+        pytest.skip("tmpfs mount refused: " + mounted.stderr.strip())
+    try:
+        yield directory
+    finally:
+        subprocess.run(["umount", "-l", directory], check=False)
 
 
 def free_port():

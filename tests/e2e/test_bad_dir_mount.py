@@ -5,26 +5,16 @@ there, and a rejected upload must still land in the bad directory once,
 whole, and leave the node free, not stay in the receive directory to be
 checked and rejected again on every call."""
 import os
-import subprocess
 
 import pytest
 
-from upsieve_bbs import ANSWERS, SIGNATURE, local, make_zip
+from upsieve_bbs import ANSWERS, SIGNATURE, local, make_zip, mounted_tmpfs
 
 
 @pytest.fixture
 def bad_dir_mount(bbs):
-    if os.geteuid() != 0:
-        pytest.skip("mounting a tmpfs needs root")
-    bad = bbs.path("FILES/BAD")
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=4m", "upsieve-bad", bad],
-                             capture_output=True, text=True)
-    if mounted.returncode != 0:
-        pytest.skip("tmpfs mount refused: " + mounted.stderr.strip())
-    try:
+    with mounted_tmpfs(bbs.path("FILES/BAD"), "4m", "upsieve-bad") as bad:
         yield bad
-    finally:
-        subprocess.run(["umount", "-l", bad], check=False)
 
 
 def upload(bbs, name, members=None, data=None, when=None):

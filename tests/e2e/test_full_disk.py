@@ -5,28 +5,18 @@ half: the upload lands in the bad directory as it came, the list, the index
 and UPLOAD.LOG stay as they were, the archive filed before is untouched, and
 the caller and the log say why."""
 import os
-import subprocess
 
 import pytest
 
-from upsieve_bbs import ANSWERS, local, make_zip
+from upsieve_bbs import ANSWERS, local, make_zip, mounted_tmpfs
 
 PAGE = 4096
 
 
 @pytest.fixture
 def full_area(bbs):
-    if os.geteuid() != 0:
-        pytest.skip("mounting a small tmpfs needs root")
-    area = bbs.path("FILES/NEW")
-    mounted = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=512k", "upsieve-full", area],
-                             capture_output=True, text=True)
-    if mounted.returncode != 0:
-        pytest.skip("tmpfs mount refused: " + mounted.stderr.strip())
-    try:
+    with mounted_tmpfs(bbs.path("FILES/NEW"), "512k", "upsieve-full") as area:
         yield area
-    finally:
-        subprocess.run(["umount", "-l", area], check=False)
 
 
 def check(bbs, name, members):
