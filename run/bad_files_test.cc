@@ -21,6 +21,7 @@
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
 #include "host/scripted/source_tree.h"
+#include "run/filing_bbs.h"
 
 namespace {
 
@@ -186,16 +187,8 @@ class BadFiles : public ::testing::Test {
   bool Shown(const std::string& text) const {
     return s.host.output.find(text) != std::string::npos;
   }
-  // By DOS path: zip names its archives in lower case.
-  bool Exists(const std::string& dosPath) {
-    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
-  }
-  std::string Read(const std::string& dosPath) {
-    std::ifstream in(Host(dosPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  bool Exists(const std::string& dosPath) { return filingtest::ExistsByDosPath(s, dosPath); }
+  std::string Read(const std::string& dosPath) { return filingtest::ReadByDosPath(s, dosPath); }
   bool Accepted(const std::string& name) {
     return Exists("C:\\FILES\\" + name) &&
            Read("C:\\FILES\\FILES.BBS").find(name) != std::string::npos;

@@ -29,18 +29,24 @@ inline std::string Config(const std::string& moveDir = "C:\\FILES\\") {
          "PROTOCOL\nZ\nZmodem\nRZ -b *D\nEND\n";
 }
 
+// A file of the scenario's drives by its DOS path, whatever case its host
+// name has (zip names its archives in lower case): its bytes, empty when it
+// is missing, and whether it is there.
+inline std::string ReadByDosPath(scripted::Scenario& s, const std::string& dosPath) {
+  std::ifstream in(s.host.machine().HostPath(dosPath), std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+inline bool ExistsByDosPath(scripted::Scenario& s, const std::string& dosPath) {
+  return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
+}
+
 class FilingBbs : public ::testing::Test {
  protected:
   std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
-  std::string Read(const std::string& dosPath) {
-    std::ifstream in(Host(dosPath), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  bool Exists(const std::string& dosPath) {
-    return dos::KindOf(s.host.machine(), dosPath) != dos::EntryKind::kMissing;
-  }
+  std::string Read(const std::string& dosPath) { return ReadByDosPath(s, dosPath); }
+  bool Exists(const std::string& dosPath) { return ExistsByDosPath(s, dosPath); }
   static int Count(const std::string& text, const std::string& what) {
     int count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
