@@ -1,12 +1,14 @@
 // The node's copy directory in BADDIR; see bad_dir_copy.h.
 #include "check/bad_dir_copy.h"
 
+#include <optional>
 #include <vector>
 
 #include "check/bad_dir_names.h"
 #include "check/current_check.h"
 #include "check/fault_point.h"
 #include "check/flushed_copy.h"
+#include "check/put_aside.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -49,12 +51,15 @@ std::vector<std::string> StagedNames() {
   return names;
 }
 
-// A whole copy of `name`: moved to BADDIR when its received file is gone.
+// A whole copy of `name`: moved to BADDIR when the file it was made from is
+// gone; that is the received file of its name, unless a stopped put-aside
+// was copying a file of MOVEDIR or ULDIR there, which then does it again.
 void FinishStaged(const std::string& name) {
   const std::string copy = InStage(name);
-  if (DosFileExists(checkConfig.ulDir + name)) {
+  std::optional<bool> asideThere = PutAsideSourceThere(name);
+  if (asideThere.value_or(DosFileExists(checkConfig.ulDir + name))) {
     DeleteFile(copy);
-    DebugLogF("copy of %s in %s deleted, the received file is still there", name.c_str(),
+    DebugLogF("copy of %s in %s deleted, the file it was made from is still there", name.c_str(),
               StageDirPath().c_str());
     return;
   }

@@ -21,4 +21,9 @@ constexpr uint32_t kFaultBadCopyWritten = 0x3001;
 constexpr uint32_t kFaultBadCopyWhole = 0x3002;
 constexpr uint32_t kFaultBadCopySourceGone = 0x3003;
 constexpr uint32_t kFaultBadCopyStored = 0x3004;
+// An upload whose list entry did not fit, being put aside once its mark is in
+// the record (kStepPutAside): its file moved into BADDIR (or kept where it
+// was); then the file its branch deletes deleted, the record not yet removed.
+constexpr uint32_t kFaultPutAsideMoved = 0x4001;
+constexpr uint32_t kFaultPutAsideDeleted = 0x4002;
 void FaultPoint(uint32_t step);

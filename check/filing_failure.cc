@@ -1,39 +1,14 @@
 // What a full disk leaves of an upload being filed; see filing_failure.h.
 #include "check/filing_failure.h"
 
-#include "check/bad_dir.h"
 #include "check/check_result.h"
-#include "check/current_check.h"
-#include "check/repack.h"
+#include "check/put_aside.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
-#include "core/file_utils.h"
 #include "core/leave_run.h"
 #include "core/run_state.h"
-#include "dos/dos.h"
 #include "host/host.h"
-
-namespace {
-
-bool SameDrive(const std::string& one, const std::string& other) {
-  return !one.empty() && !other.empty() && one[0] == other[0];
-}
-
-// Moves a file of MOVEDIR into BADDIR; false when it stays.
-bool MoveFiledToBadDir(const std::string& name) {
-  std::string source = checkConfig.moveDir + name;
-  std::string storedAs;
-  if (!SameDrive(source, checkConfig.badDir) ||
-      MoveToBadDir(source, name, storedAs) != dos::kErrNone) {
-    DebugLogF("%s kept in %s unlisted", name.c_str(), checkConfig.moveDir.c_str());
-    return false;
-  }
-  DebugLogF("%s moved to %s", name.c_str(), checkConfig.badDir.c_str());
-  return true;
-}
-
-}  // namespace
 
 void ShowCannotFile() {
   HostSetColor(0x7C);
@@ -52,19 +27,8 @@ void ShowCannotFile() {
   HostSetColor(0x0F);
 }
 
-void PutAsideUnlisted(const FilingRecord& record) {
-  DebugLogF("%s not listed, put aside", record.filedName.c_str());
-  ShowCannotFile();
-  if (record.unchecked) {
-    MoveFiledToBadDir(record.filedName);
-  } else if (MoveUnfiledToBadDir() || SameDrive(checkConfig.ulDir, checkConfig.badDir)) {
-    // The received file is in BADDIR, or kept in ULDIR for the next run.
-    DeleteFile(checkConfig.moveDir + record.filedName);
-  } else {
-    // The received copy is deleted after the check: the archive is all there is.
-    MoveFiledToBadDir(record.filedName);
-  }
-  RemoveFilingRecord();
+void PutAsideUnlisted(FilingRecord& record) {
+  PutAside(record);
   rejectReason = RejectRepackFailed;
 }
 

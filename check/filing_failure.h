@@ -11,10 +11,9 @@
 // Tells the caller that his upload cannot be filed now, and waits for a key
 // (a second with the terminate flag on).
 void ShowCannotFile();
-// The list entry could not be written: the filed archive leaves MOVEDIR, the
-// received file goes into BADDIR (an unchecked one from MOVEDIR), the record
-// is removed, and the file counts as rejected.
-void PutAsideUnlisted(const FilingRecord& record);
+// The list entry could not be written: the upload is put aside into BADDIR
+// (see put_aside.h) and the file counts as rejected.
+void PutAsideUnlisted(FilingRecord& record);
 // A later step could not be written: the run ends with the record, the
 // received copy and the busy marker in place, when the record on the disk
 // holds every step done so far. False (nothing done) when it does not, for

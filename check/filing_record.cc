@@ -58,6 +58,9 @@ std::string Serialize(const FilingRecord& r) {
   if (!r.id.empty()) text += "id " + r.id + "\n";
   if (!r.callerAlias.empty()) text += "alias " + r.callerAlias + "\n";
   if (r.fingerprint) text += "fingerprint " + r.fingerprint->Hex() + "\n";
+  if (!r.asideFrom.empty()) text += "aside " + r.asideFrom + "\n";
+  if (!r.asideDelete.empty()) text += "asidedelete " + r.asideDelete + "\n";
+  if (r.filedSize >= 0) text += "filedsize " + std::to_string(r.filedSize) + "\n";
   for (const std::string& line : r.description) text += "line " + Escaped(line) + "\n";
   return text + "end\n";
 }
@@ -108,6 +111,12 @@ bool Parse(const std::string& key, const std::string& value, FilingRecord& r) {
       r.descriptionFound = value == "1";
     else if (key == "fingerprint")
       return ParseFingerprint(value, r);
+    else if (key == "aside")
+      r.asideFrom = value;
+    else if (key == "asidedelete")
+      r.asideDelete = value;
+    else if (key == "filedsize")
+      r.filedSize = std::stoll(value);
     else if (key == "line")
       r.description.push_back(Unescaped(value));
     else
@@ -196,9 +205,10 @@ namespace {
 // its own file, where the recovery looks for it, so its bit is only written
 // with the next of these. A count the host stored under the filing's key is
 // such a mark: the recovery counts again under that key, which adds nothing.
+// The put-aside's mark comes before anything of it moves.
 bool KeptInRecord(const FilingRecord& record, FilingStep step) {
   if (step == kStepCounted) return !record.countedByKey;
-  return step == kStepPacked || step == kStepDescribed;
+  return step == kStepPacked || step == kStepDescribed || step == kStepPutAside;
 }
 
 }  // namespace

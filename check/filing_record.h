@@ -24,6 +24,8 @@ enum FilingStep : uint32_t {
   kStepLogged = 64,    // UPLOAD.LOG line and messages written
   kStepPacked = 128,   // the repacked archive (or an unchecked upload's copy
                        // across drives) is whole in the pack directory
+  // Its list entry did not fit: it goes to BADDIR and is never filed.
+  kStepPutAside = 256,
 };
 
 struct FilingRecord {
@@ -45,6 +47,9 @@ struct FilingRecord {
   std::vector<std::string> description;
   bool descriptionFound = false;  // found by the check, kept from the first write on
   std::optional<ContentFingerprint> fingerprint;  // of the unpacked upload, for the index
+  std::string asideFrom;                          // put aside: the file that goes to BADDIR,
+  std::string asideDelete;                        // the one deleted after it ("" for none),
+  int64_t filedSize = -1;                         // and the filed file's size in MOVEDIR then
   bool recovered = false;                         // finished by a later run (not stored)
   // The host stored the count under the filing's key, which is then its mark
   // (not stored).

@@ -10,6 +10,7 @@
 #include "check/file_list.h"
 #include "check/filing_failure.h"
 #include "check/pack_dir.h"
+#include "check/put_aside.h"
 #include "check/repack.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
@@ -273,6 +274,8 @@ void FinishRecordedFiling() {
     }
     return;
   }
+  // A put-aside begun is finished as one; nothing of it is filed.
+  if (record.Done(kStepPutAside)) return FinishPutAside(record);
   DebugLogF("unfinished filing of %s as %s", record.receivedName.c_str(), record.filedName.c_str());
   RecordedTarget target(record);
   record.recovered = true;

@@ -1,0 +1,123 @@
+// The put-aside of an unlisted upload and its recovery; see put_aside.h.
+#include "check/put_aside.h"
+
+#include <cctype>
+
+#include "check/bad_dir.h"
+#include "check/current_check.h"
+#include "check/fault_point.h"
+#include "check/file_list.h"
+#include "check/filing_failure.h"
+#include "core/check_config.h"
+#include "core/debug_log.h"
+#include "core/file_utils.h"
+#include "core/path_names.h"
+#include "dos/dos.h"
+#include "filebase/file_index.h"
+
+namespace {
+
+bool SameDrive(const std::string& one, const std::string& other) {
+  return !one.empty() && !other.empty() && std::toupper(one[0]) == std::toupper(other[0]);
+}
+
+std::string FiledPath(const FilingRecord& record) { return record.moveDir + record.filedName; }
+
+int64_t SizeOf(const std::string& path) {
+  dos::File file;
+  return file.Open(path, dos::File::kRead, false) ? file.Size() : -1;
+}
+
+// The filed name was freed by this put-aside alone: a file there of another
+// size, or one the index holds, is another node's that took the name after it.
+bool OursInMoveDir(const FilingRecord& record) {
+  const std::string path = FiledPath(record);
+  return DosFileExists(path) && SizeOf(path) == record.filedSize &&
+         !IsInFileIndex(record.filedName);
+}
+
+// Whether a file the put-aside moves or deletes is still where it was.
+bool StillThere(const FilingRecord& record, const std::string& path) {
+  if (path == FiledPath(record)) return OursInMoveDir(record);
+  return DosFileExists(path);
+}
+
+// Which file goes to BADDIR and which is deleted after it.
+void Plan(FilingRecord& record) {
+  const std::string filed = FiledPath(record);
+  const std::string received = checkConfig.ulDir + record.receivedName;
+  record.asideDelete.clear();
+  if (record.unchecked) {
+    record.asideFrom = filed;
+  } else if (SameDrive(received, checkConfig.badDir)) {
+    // The received file goes, or stays in ULDIR for the next run.
+    record.asideFrom = received;
+    record.asideDelete = filed;
+  } else {
+    // The received copy cannot go to BADDIR: the archive is all there is.
+    record.asideFrom = filed;
+    record.asideDelete = received;
+  }
+  record.filedSize = SizeOf(filed);
+}
+
+void MoveToBadDirOrKeep(const std::string& path) {
+  const std::string name = FileNamePart(path.c_str());
+  const std::string dir = path.substr(0, path.size() - name.size());
+  std::string storedAs;
+  if (!SameDrive(path, checkConfig.badDir) || MoveToBadDir(path, name, storedAs) != dos::kErrNone) {
+    DebugLogF("%s kept in %s unlisted", name.c_str(), dir.c_str());
+    return;
+  }
+  DebugLogF("%s moved to %s", name.c_str(), checkConfig.badDir.c_str());
+}
+
+// What the mark says, done where the stop left it undone; then the record
+// goes. A delete is on the disk before the record goes, so that a power loss
+// cannot bring the file back without it.
+void CarryOut(const FilingRecord& record) {
+  if (StillThere(record, record.asideFrom)) {
+    MoveToBadDirOrKeep(record.asideFrom);
+  } else {
+    DebugLogF("%s was put aside before the stop", record.asideFrom.c_str());
+  }
+  FaultPoint(kFaultPutAsideMoved);
+  if (!record.asideDelete.empty() && StillThere(record, record.asideDelete)) {
+    DeleteFile(record.asideDelete);
+    if (dos::Current().FlushDirectoryOf(record.asideDelete) != dos::kErrNone) {
+      DebugLogF("delete of %s not flushed to the disk", record.asideDelete.c_str());
+    }
+  }
+  FaultPoint(kFaultPutAsideDeleted);
+  RemoveFilingRecord();
+}
+
+}  // namespace
+
+void PutAside(FilingRecord& record) {
+  DebugLogF("%s not listed, put aside", record.filedName.c_str());
+  Plan(record);
+  MarkStepDone(record, kStepPutAside);
+  if (!record.stored) {
+    DebugLogF("%s: the filing record is behind, put aside all the same", record.filedName.c_str());
+  }
+  ShowCannotFile();
+  CarryOut(record);
+}
+
+void FinishPutAside(const FilingRecord& record) {
+  DebugLogF("unfinished put-aside of %s as %s", record.receivedName.c_str(),
+            record.filedName.c_str());
+  // The caller whose upload it is hears why it was not filed; another
+  // caller's run does its part without a word to him.
+  if (record.caller == CallerAsUploader().name) ShowCannotFile();
+  CarryOut(record);
+  DebugLogF("put-aside of %s finished, not filed", record.filedName.c_str());
+}
+
+std::optional<bool> PutAsideSourceThere(const std::string& name) {
+  FilingRecord record;
+  if (!ReadFilingRecord(record) || !record.Done(kStepPutAside)) return std::nullopt;
+  if (name != FileNamePart(record.asideFrom.c_str())) return std::nullopt;
+  return StillThere(record, record.asideFrom);
+}
