@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 
 #include "check/fault_point.h"
 #include "check/filing_record.h"
+#include "core/catalogue.h"
 #include "dos/dos.h"
 #include "host/scripted/real_programs.h"
 #include "host/scripted/scenario.h"
@@ -132,7 +134,8 @@ class CrashTable : public filingtest::FilingBbs {
     bannerRuns = 0;
     files = acrossDrives ? "D:\\FILES" : "C:\\FILES";
     s.WriteConfig(Config(files + "\\"));
-    for (const char* dir : {"C:\\FILES", "D:\\FILES", "C:\\BAD", "C:\\UP.1", "C:\\TEST.1"}) {
+    for (const char* dir :
+         {"C:\\FILES", "D:\\FILES", "C:\\BAD", "D:\\BAD", "C:\\UP.1", "C:\\TEST.1"}) {
       fs::remove_all(Host(dir));
     }
     for (const char* dir : {"C:\\BAD", "C:\\UP.1"}) s.MakeDirs(dir);
@@ -158,11 +161,20 @@ class CrashTable : public filingtest::FilingBbs {
   }
 
   // The run in a child process killed at `step` on its `hit`-th time, or in
-  // the transfer as `inTransfer` says; true when the kill came.
+  // the transfer as `inTransfer` says; true when the kill came. `fileLimit`:
+  // the size no file of the run may grow beyond (RLIMIT_FSIZE, SIGXFSZ
+  // ignored, so that the write fails).
   bool RunKilledAt(uint32_t step, int hit, const std::string& typed,
-                   const char* inTransfer = nullptr) {
+                   const char* inTransfer = nullptr, rlim_t fileLimit = RLIM_INFINITY) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (fileLimit != RLIM_INFINITY) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = fileLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
       setenv("UPSIEVE_FAULT_STEP", std::to_string(step).c_str(), 1);
       setenv("UPSIEVE_FAULT_HIT", std::to_string(hit).c_str(), 1);
       if (inTransfer) setenv("UPSIEVE_KILL_IN_TRANSFER", inTransfer, 1);
@@ -243,6 +255,65 @@ class CrashTable : public filingtest::FilingBbs {
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_FALSE(Exists(kRecord));
     EXPECT_FALSE(Exists(files + "\\~SP00001"));
+  }
+
+  // BADDIR: on drive D: beside MOVEDIR when `onDriveD`, else C:\BAD.
+  static std::string BadDir(bool onDriveD) { return onDriveD ? "D:\\BAD" : "C:\\BAD"; }
+
+  // The put-aside of an upload whose list entry does not fit: FILES.BBS
+  // filled up to the file size limit of the run, which is killed at `step`
+  // inside the put-aside. `onDriveD`: MOVEDIR and BADDIR on drive D:, the
+  // received file on C:, so that the repacked archive goes to BADDIR instead
+  // of the received file. The caller's next call, with room again, must
+  // leave the upload once in BADDIR and nowhere else, and say why it was not
+  // filed.
+  void ExpectPutAsideOnceAfterKillAt(const std::string& upload, uint32_t step, bool onDriveD) {
+    constexpr rlim_t kLimit = 64 * 1024;
+    const std::string bad = BadDir(onDriveD);
+    std::string config = Config(files + "\\");
+    config.replace(config.find("BADDIR C:\\BAD"), 13, "BADDIR " + bad);
+    s.WriteConfig(config);
+    fs::create_directories(Host(bad));
+    fs::remove(Host("C:\\UPSIEVE\\SIV_29.LOG"));
+    const std::string list = files + "\\FILES.BBS";
+    const std::string old = "OLD.ZIP      [00] An old file\r\n";
+    std::string full;
+    while (full.size() + old.size() <= kLimit - 8) full += old;
+    full += std::string(kLimit - 8 - full.size() - 2, '-') + "\r\n";
+    Put(list, full);
+    uploads = {upload};
+    ASSERT_TRUE(RunKilledAt(step, 1, "Typed", nullptr, kLimit));
+    ASSERT_TRUE(Exists(kRecord));
+
+    s.host.output.clear();
+    s.host.ClearScript();
+    s.host.AddKeys(" T        ");  // the notice, then the recovery menu
+    s.Run();
+    EXPECT_NE(s.host.output.find(MSG_DISK_FULL), std::string::npos);
+    EXPECT_NE(s.Log().find("put-aside of " + upload + " finished, not filed"), std::string::npos)
+        << s.Log();
+    std::set<std::string> inBad;
+    for (const auto& entry : fs::directory_iterator(Host(bad))) {
+      inBad.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inBad, std::set<std::string>{upload});
+    if (onDriveD) {
+      EXPECT_NE(ZipComment(bad + "\\" + upload).find("Our BBS"), std::string::npos);
+    } else {
+      EXPECT_EQ(Read(bad + "\\" + upload), Read("C:\\MAKE\\" + upload));
+    }
+    std::set<std::string> inFiles;
+    for (const auto& entry : fs::directory_iterator(Host(files))) {
+      inFiles.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(inFiles, std::set<std::string>{"FILES.BBS"});
+    EXPECT_TRUE(Read(list) == full) << "the list changed";
+    EXPECT_EQ(Read(kIndex), "");
+    EXPECT_EQ(Count(Read("C:\\PB\\UPLOAD.LOG"), "Upload of " + upload), 0);
+    EXPECT_TRUE(s.host.CountsOnDisk().empty());
+    EXPECT_TRUE(fs::is_empty(Host("C:\\UP.1")));
+    EXPECT_FALSE(Exists(kMarker));
+    EXPECT_FALSE(Exists(kRecord));
   }
 
   std::vector<std::string> uploads;
@@ -518,6 +589,59 @@ TEST_F(CrashTable, AKillInTheCopyToAnotherFileSystemLeavesTheRejectionOnceInBadD
     EXPECT_TRUE(fs::is_empty(Host("C:\\UP.1")));
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_FALSE(Exists(kRecord));
+  }
+}
+
+// An upload whose list entry does not fit on the disk is put aside into
+// BADDIR. A run killed inside the put-aside (its mark just in the record,
+// the file just moved, its branch's delete done) leaves it to the next call,
+// which finishes the put-aside and files nothing: repacked (the received file
+// goes to BADDIR, or the archive when BADDIR is on another drive than the
+// received file) and unchecked (from MOVEDIR).
+TEST_F(CrashTable, AKillWhileAnUnlistedUploadIsPutAsideLeavesItOnceInBadDir) {
+  struct Row {
+    std::string upload;
+    bool onDriveD;  // MOVEDIR and BADDIR on D:, away from the received file
+  } rows[] = {{"PLAIN.ZIP", false}, {"PLAIN.ZIP", true}, {"NOTES.TXT", false}};
+  for (const Row& row : rows) {
+    for (uint32_t step : {uint32_t{kStepPutAside}, kFaultPutAsideMoved, kFaultPutAsideDeleted}) {
+      SCOPED_TRACE(row.upload + (row.onDriveD ? ", MOVEDIR and BADDIR on D:" : "") +
+                   ", killed at " + std::to_string(step));
+      Fresh(row.onDriveD);
+      ExpectPutAsideOnceAfterKillAt(row.upload, step, row.onDriveD);
+    }
+  }
+}
+
+// The same with BADDIR on a file system of its own (a tmpfs; root only): the
+// put-aside copies the file there through the node's directory in BADDIR,
+// and the kill comes while the copy is whole there and its source not yet
+// deleted, right after that delete, or once the copy has its name. The next
+// call keeps the copy or its source, never both, and never neither.
+TEST_F(CrashTable, AKillInAPutAsideCopyToAnotherFileSystemLeavesItOnceInBadDir) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "mounting a tmpfs over BADDIR needs root";
+  }
+  struct Row {
+    std::string upload;
+    bool onDriveD;  // MOVEDIR and BADDIR on D:, away from the received file
+  } rows[] = {{"PLAIN.ZIP", false}, {"PLAIN.ZIP", true}, {"NOTES.TXT", false}};
+  for (const Row& row : rows) {
+    for (uint32_t step : {kFaultBadCopyWhole, kFaultBadCopySourceGone, kFaultBadCopyStored}) {
+      SCOPED_TRACE(row.upload + (row.onDriveD ? ", MOVEDIR and BADDIR on D:" : "") +
+                   ", killed at " + std::to_string(step));
+      Fresh(row.onDriveD);
+      const std::string bad = Host(BadDir(row.onDriveD));
+      fs::create_directories(bad);
+      if (mount("upsieve-bad", bad.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
+      }
+      struct Unmount {
+        std::string dir;
+        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
+      } unmount{bad};
+      ExpectPutAsideOnceAfterKillAt(row.upload, step, row.onDriveD);
+    }
   }
 }
 
