@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "check/filing_record.h"
 #include "core/check_config.h"
 #include "core/module_state.h"
 #include "core/run_state.h"
@@ -84,6 +85,56 @@ TEST_F(BadDirCopyLeftovers, PartialGoesWholeGoesWhereItsReceivedFileIsNot) {
       EXPECT_EQ(s.ReadFile("C:\\BAD\\" + name), older ? "older" : "copy");
     }
     EXPECT_EQ(Listing("C:\\UP").size(), c.receivedStillThere ? 1u : 0u);
+  }
+}
+
+// A put-aside stopped in its copy into BADDIR, with its mark in the filing
+// record: the whole copy is the upload's only one when the file it was made
+// from is gone from where the record says; while that file is still there
+// the copy goes, and the recovery moves the file once. A received file of
+// the same name (the repacked archive going, ULDIR on another drive) or a
+// file of another size that took the freed name in MOVEDIR is no source.
+TEST_F(BadDirCopyLeftovers, AStoppedPutAsideKeepsTheCopyOnlyWhenItsSourceIsGone) {
+  runState.hostDir = "C:\\PB";
+  struct Case {
+    const char* what;
+    std::string inMoveDir;  // C:\FILES\PLAIN.ZIP ("" for none)
+    bool receivedThere;     // C:\UP\PLAIN.ZIP
+    bool copyKept;
+  } cases[] = {
+      {"source still in MOVEDIR", "copy", false, false},
+      {"source gone", "", false, true},
+      {"source gone, a received file of its name", "", true, true},
+      {"another node's file at the freed name", "another node's archive", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    fs::remove_all(s.host.machine().HostPath("C:\\FILES"));
+    s.MakeDirs("C:\\FILES");
+    s.WriteFile("C:\\PB\\FILESIDX.PB", "");
+    FilingRecord record;
+    record.receivedName = record.filedName = "PLAIN.ZIP";
+    record.moveDir = "C:\\FILES\\";
+    record.steps = kStepInMoveDir | kStepDescribed | kStepPutAside;
+    record.asideFrom = "C:\\FILES\\PLAIN.ZIP";
+    record.asideDelete = "C:\\UP\\PLAIN.ZIP";
+    record.filedSize = 4;  // "copy"
+    ASSERT_TRUE(WriteFilingRecord(record));
+    s.MakeDirs("C:\\BAD\\~SIVBAD.1");
+    s.WriteFile("C:\\BAD\\~SIVBAD.1\\PLAIN.ZIP", "copy");
+    if (!c.inMoveDir.empty()) s.WriteFile("C:\\FILES\\PLAIN.ZIP", c.inMoveDir);
+    if (c.receivedThere) s.WriteFile("C:\\UP\\PLAIN.ZIP", "received");
+
+    FinishBadDirCopy();
+
+    EXPECT_EQ(Listing("C:\\BAD"),
+              c.copyKept ? std::vector<std::string>{"PLAIN.ZIP"} : std::vector<std::string>{});
+    if (c.copyKept) {
+      EXPECT_EQ(s.ReadFile("C:\\BAD\\PLAIN.ZIP"), "copy");
+    }
+    EXPECT_EQ(Listing("C:\\FILES").size(), c.inMoveDir.empty() ? 0u : 1u);
+    RemoveFilingRecord();
   }
 }
 

@@ -264,10 +264,13 @@ class CrashTable : public filingtest::FilingBbs {
   // filled up to the file size limit of the run, which is killed at `step`
   // inside the put-aside. `onDriveD`: MOVEDIR and BADDIR on drive D:, the
   // received file on C:, so that the repacked archive goes to BADDIR instead
-  // of the received file. The caller's next call, with room again, must
-  // leave the upload once in BADDIR and nowhere else, and say why it was not
-  // filed.
-  void ExpectPutAsideOnceAfterKillAt(const std::string& upload, uint32_t step, bool onDriveD) {
+  // of the received file. `nameTaken`: another node files a file of the
+  // name, once the put-aside has freed it in MOVEDIR, before the next call.
+  // The caller's next call, with room again, must leave the upload once in
+  // BADDIR and nowhere else, leave the other node's file as it is, and say
+  // why the upload was not filed.
+  void ExpectPutAsideOnceAfterKillAt(const std::string& upload, uint32_t step, bool onDriveD,
+                                     bool nameTaken = false) {
     constexpr rlim_t kLimit = 64 * 1024;
     const std::string bad = BadDir(onDriveD);
     std::string config = Config(files + "\\");
@@ -284,6 +287,13 @@ class CrashTable : public filingtest::FilingBbs {
     uploads = {upload};
     ASSERT_TRUE(RunKilledAt(step, 1, "Typed", nullptr, kLimit));
     ASSERT_TRUE(Exists(kRecord));
+    const std::string foreign = "a file filed by node 2";
+    if (nameTaken) {
+      ASSERT_FALSE(Exists(files + "\\" + upload));
+      Put(files + "\\" + upload, foreign);
+      full += upload + std::string(16 - upload.size(), ' ') + "Node 2\r\n";
+      Put(list, full);
+    }
 
     s.host.output.clear();
     s.host.ClearScript();
@@ -306,7 +316,12 @@ class CrashTable : public filingtest::FilingBbs {
     for (const auto& entry : fs::directory_iterator(Host(files))) {
       inFiles.insert(entry.path().filename().string());
     }
-    EXPECT_EQ(inFiles, std::set<std::string>{"FILES.BBS"});
+    std::set<std::string> filed = {"FILES.BBS"};
+    if (nameTaken) {
+      filed.insert(upload);
+      EXPECT_EQ(Read(files + "\\" + upload), foreign);
+    }
+    EXPECT_EQ(inFiles, filed);
     EXPECT_TRUE(Read(list) == full) << "the list changed";
     EXPECT_EQ(Read(kIndex), "");
     EXPECT_EQ(Count(Read("C:\\PB\\UPLOAD.LOG"), "Upload of " + upload), 0);
@@ -610,6 +625,27 @@ TEST_F(CrashTable, AKillWhileAnUnlistedUploadIsPutAsideLeavesItOnceInBadDir) {
       Fresh(row.onDriveD);
       ExpectPutAsideOnceAfterKillAt(row.upload, step, row.onDriveD);
     }
+  }
+}
+
+// Once the put-aside has freed the upload's name in MOVEDIR, another node
+// may file a file of that name before the killed node's next call. That
+// call takes the other node's file for no part of the put-aside: it stays
+// where it is, listed, and the upload is once in BADDIR.
+TEST_F(CrashTable, ANameFreedByAPutAsideAndTakenMeanwhileStaysTheOtherNodes) {
+  struct Row {
+    std::string upload;
+    uint32_t step;
+    bool onDriveD;
+  } rows[] = {
+      {"NOTES.TXT", kFaultPutAsideMoved, false},    // moved from MOVEDIR
+      {"PLAIN.ZIP", kFaultPutAsideDeleted, false},  // the filed archive deleted
+      {"PLAIN.ZIP", kFaultPutAsideMoved, true},     // the filed archive moved
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.upload + ", killed at " + std::to_string(row.step));
+    Fresh(row.onDriveD);
+    ExpectPutAsideOnceAfterKillAt(row.upload, row.step, row.onDriveD, /*nameTaken=*/true);
   }
 }
 
