@@ -8,7 +8,7 @@
 #include "check/current_check.h"
 #include "check/fault_point.h"
 #include "check/flushed_copy.h"
-#include "check/put_aside.h"
+#include "check/put_aside_source.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"

@@ -8,9 +8,6 @@
 
 #include "check/filing_record.h"
 
-// Tells the caller that his upload cannot be filed now, and waits for a key
-// (a second with the terminate flag on).
-void ShowCannotFile();
 // The list entry could not be written: the upload is put aside into BADDIR
 // (see put_aside.h) and the file counts as rejected.
 void PutAsideUnlisted(FilingRecord& record);

@@ -4,16 +4,15 @@
 #include <cctype>
 
 #include "check/bad_dir.h"
-#include "check/current_check.h"
+#include "check/cannot_file_notice.h"
 #include "check/fault_point.h"
 #include "check/file_list.h"
-#include "check/filing_failure.h"
+#include "check/put_aside_source.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "core/path_names.h"
 #include "dos/dos.h"
-#include "filebase/file_index.h"
 
 namespace {
 
@@ -26,20 +25,6 @@ std::string FiledPath(const FilingRecord& record) { return record.moveDir + reco
 int64_t SizeOf(const std::string& path) {
   dos::File file;
   return file.Open(path, dos::File::kRead, false) ? file.Size() : -1;
-}
-
-// The filed name was freed by this put-aside alone: a file there of another
-// size, or one the index holds, is another node's that took the name after it.
-bool OursInMoveDir(const FilingRecord& record) {
-  const std::string path = FiledPath(record);
-  return DosFileExists(path) && SizeOf(path) == record.filedSize &&
-         !IsInFileIndex(record.filedName);
-}
-
-// Whether a file the put-aside moves or deletes is still where it was.
-bool StillThere(const FilingRecord& record, const std::string& path) {
-  if (path == FiledPath(record)) return OursInMoveDir(record);
-  return DosFileExists(path);
 }
 
 // Which file goes to BADDIR and which is deleted after it.
@@ -76,13 +61,13 @@ void MoveToBadDirOrKeep(const std::string& path) {
 // goes. A delete is on the disk before the record goes, so that a power loss
 // cannot bring the file back without it.
 void CarryOut(const FilingRecord& record) {
-  if (StillThere(record, record.asideFrom)) {
+  if (PutAsideFileStillThere(record, record.asideFrom)) {
     MoveToBadDirOrKeep(record.asideFrom);
   } else {
     DebugLogF("%s was put aside before the stop", record.asideFrom.c_str());
   }
   FaultPoint(kFaultPutAsideMoved);
-  if (!record.asideDelete.empty() && StillThere(record, record.asideDelete)) {
+  if (!record.asideDelete.empty() && PutAsideFileStillThere(record, record.asideDelete)) {
     DeleteFile(record.asideDelete);
     if (dos::Current().FlushDirectoryOf(record.asideDelete) != dos::kErrNone) {
       DebugLogF("delete of %s not flushed to the disk", record.asideDelete.c_str());
@@ -113,11 +98,4 @@ void FinishPutAside(const FilingRecord& record) {
   if (record.caller == CallerAsUploader().name) ShowCannotFile();
   CarryOut(record);
   DebugLogF("put-aside of %s finished, not filed", record.filedName.c_str());
-}
-
-std::optional<bool> PutAsideSourceThere(const std::string& name) {
-  FilingRecord record;
-  if (!ReadFilingRecord(record) || !record.Done(kStepPutAside)) return std::nullopt;
-  if (name != FileNamePart(record.asideFrom.c_str())) return std::nullopt;
-  return StillThere(record, record.asideFrom);
 }

@@ -5,7 +5,6 @@
 // run finishes the put-aside from it, never the filing.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "check/filing_record.h"
@@ -20,7 +19,3 @@ void PutAside(FilingRecord& record);
 // it done, and removes the record. Nothing of the upload is listed, indexed,
 // counted or logged as filed.
 void FinishPutAside(const FilingRecord& record);
-// For a whole copy named `name` in the node's directory in BADDIR: whether
-// the file that a stopped put-aside was copying there is still where it was
-// (the copy is then a second one); nothing when no put-aside copies `name`.
-std::optional<bool> PutAsideSourceThere(const std::string& name);
