@@ -11,6 +11,7 @@
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
+#include "core/leave_run.h"
 #include "core/path_names.h"
 #include "dos/dos.h"
 
@@ -80,9 +81,19 @@ void CarryOut(const FilingRecord& record) {
 }  // namespace
 
 void PutAside(FilingRecord& record) {
-  DebugLogF("%s not listed, put aside", record.filedName.c_str());
+  // The disk holds the record with every step so far, or an older copy.
+  const bool recordWhole = record.stored;
   Plan(record);
   MarkStepDone(record, kStepPutAside);
+  if (!record.stored && recordWhole) {
+    // Nothing moves without the mark: the record on the disk, as it was,
+    // keeps the upload for the next run, which lists it or puts it aside.
+    DebugLogF("%s not listed, the put-aside mark cannot be written, kept for the next run",
+              record.filedName.c_str());
+    ShowCannotFile();
+    LeaveRun(/*deleteMarker=*/false);
+  }
+  DebugLogF("%s not listed, put aside", record.filedName.c_str());
   if (!record.stored) {
     DebugLogF("%s: the filing record is behind, put aside all the same", record.filedName.c_str());
   }

@@ -13,7 +13,9 @@
 // and deletes what its branch deletes: a repacked upload's received file goes
 // when ULDIR is on BADDIR's drive (the filed archive is deleted), else the
 // filed archive (the received copy is deleted); an unchecked one from
-// MOVEDIR. The record is removed last.
+// MOVEDIR. The record is removed last. A mark that cannot be written
+// leaves everything as it is and ends the run, the upload kept for the next
+// one, when the record on the disk held every step before it.
 void PutAside(FilingRecord& record);
 // The next run's part: does what the stopped put-aside left undone, or sees
 // it done, and removes the record. Nothing of the upload is listed, indexed,

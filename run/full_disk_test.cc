@@ -23,6 +23,8 @@
 #include <set>
 #include <sstream>
 
+#include "check/fault_point.h"
+#include "check/filing_record.h"
 #include "core/catalogue.h"
 #include "dos/dos.h"
 #include "host/scripted/real_programs.h"
@@ -142,12 +144,12 @@ class FullDisk : public filingtest::FilingBbs {
 
   // The run in a child process under the file size limit; what the caller
   // saw comes back. `nextCall`: the caller's next call rather than an upload.
-  std::string RunLimited(const std::string& typed, bool nextCall = false) {
+  std::string RunLimited(const std::string& typed, bool nextCall = false, rlim_t limit = kLimit) {
     const std::string screen = Host("C:\\SCREEN.TXT");
     pid_t pid = fork();
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
-      SetFileLimit(kLimit);
+      SetFileLimit(limit);
       if (nextCall) {
         NextCall(typed);
       } else {
@@ -282,6 +284,59 @@ TEST_F(FullDisk, TheStepThatHitsTheLimitLeavesItsFileWholeAndTheUploadOnce) {
     EXPECT_FALSE(Exists(kMarker));
     EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
   }
+}
+
+// The put-aside's mark is the one write of the record that does not fit
+// (the limit just above the record as the description left it, the list
+// filled up to it): nothing moves without the mark, so the upload is kept
+// for the next call as after a later step, unlisted in MOVEDIR with its
+// received copy, and that call, with room again, files it once.
+TEST_F(FullDisk, APutAsideMarkThatDoesNotFitKeepsTheUploadForTheNextCall) {
+  Fresh();
+  uploads = {"PLAIN.ZIP"};
+  // The record's size right before the mark is written: a run killed there.
+  FillUpToLimit(kList, kOldEntry, 8);
+  pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    SetFileLimit(kLimit);
+    setenv("UPSIEVE_FAULT_STEP", std::to_string(kStepNotMarked | kStepPutAside).c_str(), 1);
+    ScriptUpload("Typed");
+    s.Run();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const rlim_t limit = fs::file_size(Host(kRecord)) + 64;
+  ASSERT_LT(fs::file_size(Host("C:\\FILES\\PLAIN.ZIP")), limit);
+
+  Fresh();
+  std::string list;
+  while (list.size() + kOldEntry.size() <= limit - 8) list += kOldEntry;
+  list += std::string(limit - 8 - list.size() - 2, '-') + "\r\n";
+  s.WriteFile(kList, list);
+  std::string seen = RunLimited("Typed", /*nextCall=*/false, limit);
+  EXPECT_TRUE(
+      Logged("PLAIN.ZIP not listed, the put-aside mark cannot be written, kept for the "
+             "next run"))
+      << s.Log();
+  EXPECT_NE(seen.find(MSG_DISK_FULL), std::string::npos);
+  EXPECT_TRUE(Read(kList) == list) << "the list changed";
+  EXPECT_TRUE(Exists("C:\\FILES\\PLAIN.ZIP"));
+  EXPECT_TRUE(Exists("C:\\UP.1\\PLAIN.ZIP"));
+  EXPECT_TRUE(Exists(kRecord));
+  EXPECT_TRUE(Exists(kMarker));
+  EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+
+  NextCall("Typed");
+  EXPECT_EQ(Entries(Read(kList), "PLAIN.ZIP"), 1);
+  EXPECT_EQ(Count(Read(kIndex), IndexName("PLAIN.ZIP")), 1);
+  EXPECT_EQ(Count(Read(kLog), "Upload of PLAIN.ZIP "), 1);
+  EXPECT_FALSE(Exists("C:\\UP.1\\PLAIN.ZIP"));
+  EXPECT_FALSE(Exists(kRecord));
+  EXPECT_FALSE(Exists(kMarker));
+  EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
 }
 
 // MOVEDIR on a small tmpfs of its own (root only), filled to the last page:
