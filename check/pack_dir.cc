@@ -45,6 +45,23 @@ void RemovePackDir() {
   DebugLogF("cannot remove %s", dir.c_str());
 }
 
+void EmptyPackDir() {
+  const std::string dir = PackDirPath();
+  if (dos::KindOf(dos::Current(), dir) == dos::EntryKind::kDirectory) Empty(dir);
+}
+
+PackDirOfRun::~PackDirOfRun() {
+  try {
+    if (checkConfig.moveDir.empty()) return;
+    const std::string dir = PackDirPath();
+    // Only an empty directory can be removed: nothing in one is touched.
+    if (dos::KindOf(dos::Current(), dir) == dos::EntryKind::kDirectory)
+      dos::Current().RemoveDir(dir);
+  } catch (...) {
+    // The run is unwinding: a directory that stays is emptied by the next use.
+  }
+}
+
 std::string PackedPathOf(const std::string& filedName) {
   size_t dot = filedName.rfind('.');
   return PackDirPath() + "\\UPLOAD" + (dot == std::string::npos ? "" : filedName.substr(dot));

@@ -146,7 +146,11 @@ Repack RepackUpload(FilingRecord& record) {
   // The rename never replaces: a file of the filed name that appeared
   // during the repack stays as it is.
   int renamed = dos::Current().Rename(packed, archive);
-  RemovePackDir();
+  // Kept for the next upload of the run once the archive has its name.
+  if (renamed == dos::kErrNone)
+    EmptyPackDir();
+  else
+    RemovePackDir();
   if (renamed != dos::kErrNone) {
     if (dos::KindOf(dos::Current(), archive) != dos::EntryKind::kMissing) {
       DebugLogF("%s appeared during the repack", archive.c_str());

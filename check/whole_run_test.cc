@@ -112,6 +112,8 @@ TEST(WholeRun, EveryReceivedFileMeetsItsFate) {
   std::string good = s.host.machine().HostPath("C:\\FILES\\NEW\\GOOD.ZIP");
   EXPECT_TRUE(fs::exists(good));
   EXPECT_TRUE(s.Exists("C:\\FILES\\NEW\\README.TXT"));
+  // The uploads shared the node's pack directory; the run's end removed it.
+  EXPECT_FALSE(s.Exists("C:\\FILES\\NEW\\~SP00001"));
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\INFECTED.ZIP"));
   EXPECT_TRUE(s.Exists("C:\\FILES\\BAD\\NOTZIP.ZIP"));
   EXPECT_TRUE(fs::is_empty(s.drives.HostPath('C', "UPLOAD.1")));

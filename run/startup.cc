@@ -6,6 +6,7 @@
 
 #include "check/bad_dir_copy.h"
 #include "check/filing_steps.h"
+#include "check/pack_dir.h"
 #include "config/config_file.h"
 #include "config/startup_config_steps.h"
 #include "core/check_config.h"
@@ -36,6 +37,9 @@ void RunModule(int argc, char** argv) {
   // Held until the run unwinds back to the entry, whichever way it leaves.
   NodeRunLock nodeLock;
   HoldNodeForRun(nodeLock);
+  // The uploads of the run share the node's pack directory; it goes before
+  // the lock does.
+  PackDirOfRun packDir;
   DebugLog(" ");
   DebugLogF("UPSIEVE %s started by %s on node %s", kModuleVersion, CallerName().c_str(),
             NodeText().c_str());
