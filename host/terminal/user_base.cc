@@ -40,6 +40,25 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// A use of a statement the base keeps prepared: reset and its values
+// cleared afterwards, whichever way the use ends.
+class StatementUse {
+ public:
+  explicit StatementUse(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~StatementUse() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  StatementUse(const StatementUse&) = delete;
+  StatementUse& operator=(const StatementUse&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
 std::string Text(sqlite3_stmt* stmt, int column) {
   const unsigned char* text = sqlite3_column_text(stmt, column);
   return text ? reinterpret_cast<const char*>(text) : "";
@@ -47,7 +66,22 @@ std::string Text(sqlite3_stmt* stmt, int column) {
 
 }  // namespace
 
-UserBase::~UserBase() { sqlite3_close(db_); }
+UserBase::~UserBase() {
+  for (auto& entry : prepared_) sqlite3_finalize(entry.second);
+  sqlite3_close(db_);
+}
+
+sqlite3_stmt* UserBase::Prepared(const char* sql) {
+  auto known = prepared_.find(sql);
+  if (known != prepared_.end()) return known->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  prepared_.emplace(sql, stmt);
+  return stmt;
+}
 
 bool UserBase::Exec(const char* sql, std::string& error) {
   char* message = nullptr;
@@ -248,12 +282,11 @@ bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t upl
 bool UserBase::CountFiling(const std::string& name, const std::string& key, int64_t uploads,
                            int64_t uploadKb, bool& before, std::string& error) {
   if (!Exec("BEGIN IMMEDIATE", error)) return false;
-  Statement note(db_,
-                 "INSERT INTO counted_filings (key, name, uploads, upload_kb, counted_at)"
-                 " VALUES (?1, ?2, ?3, ?4, datetime('now')) ON CONFLICT(key) DO NOTHING");
-  Statement update(db_,
-                   "UPDATE users SET uploads = uploads + ?2, upload_kb = upload_kb + ?3"
-                   " WHERE name = ?1");
+  StatementUse note(
+      Prepared("INSERT INTO counted_filings (key, name, uploads, upload_kb, counted_at)"
+               " VALUES (?1, ?2, ?3, ?4, datetime('now')) ON CONFLICT(key) DO NOTHING"));
+  StatementUse update(Prepared(
+      "UPDATE users SET uploads = uploads + ?2, upload_kb = upload_kb + ?3 WHERE name = ?1"));
   if (!note || !update) return Failed("cannot count for " + name + ": ", error);
   sqlite3_bind_text(note.get(), 1, key.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(note.get(), 2, name.c_str(), -1, SQLITE_TRANSIENT);

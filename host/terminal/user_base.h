@@ -10,10 +10,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 struct UserCounters {
   std::string name;
@@ -64,6 +66,10 @@ class UserBase {
   bool Exec(const char* sql, std::string& error);
   bool AddLoginColumns(std::string& error);
   bool Failed(const std::string& what, std::string& error);
+  // The statement of `sql` prepared once for the life of the base (every
+  // upload counts with the same two); null when it cannot be prepared.
+  sqlite3_stmt* Prepared(const char* sql);
   sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> prepared_;
   std::chrono::steady_clock::time_point busySince_;  // when a statement found the base busy
 };

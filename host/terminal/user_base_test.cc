@@ -168,6 +168,36 @@ TEST_F(UserBaseTest, FilingIsCountedOnceUnderItsKey) {
   EXPECT_FALSE(before);
 }
 
+// A run keeps its base open and counts every filing with the same prepared
+// statements: counts of another node, a failed count and a change of the
+// schema by another process in between are all seen.
+TEST_F(UserBaseTest, OneOpenBaseCountsEveryFilingOfItsRun) {
+  std::string error;
+  UserBase base, otherNode;
+  ASSERT_TRUE(base.Open(path_, error)) << error;
+  ASSERT_TRUE(otherNode.Open(path_, error)) << error;
+  UserCounters u;
+  ASSERT_TRUE(base.Fetch("Joe", "", u, error)) << error;
+  bool before = true;
+  ASSERT_TRUE(base.CountFiling("Joe", "node 1 filing 01 as A.ZIP", 1, 10, before, error)) << error;
+  EXPECT_FALSE(before);
+  ASSERT_TRUE(otherNode.CountFiling("Joe", "node 2 filing 01 as B.ZIP", 1, 20, before, error));
+  EXPECT_FALSE(before);
+  EXPECT_FALSE(base.CountFiling("Nobody", "node 1 filing 02 as C.ZIP", 1, 1, before, error));
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, "CREATE INDEX by_kb ON users (upload_kb)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_TRUE(base.CountFiling("Joe", "node 1 filing 01 as A.ZIP", 1, 10, before, error)) << error;
+  EXPECT_TRUE(before);
+  ASSERT_TRUE(base.CountFiling("Joe", "node 1 filing 02 as C.ZIP", 1, 30, before, error)) << error;
+  EXPECT_FALSE(before);
+  ASSERT_TRUE(otherNode.Fetch("Joe", "", u, error)) << error;
+  EXPECT_EQ(u.uploads, 3);
+  EXPECT_EQ(u.uploadKb, 60);
+}
+
 // bbshost's count of an upload that another caller's run finishes: it goes
 // to the uploader's row once, the caller at the keyboard keeps his counters;
 // a name the base does not hold is logged and counts nothing.
