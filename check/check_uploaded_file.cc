@@ -118,7 +118,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   // Filed under another name than received (repacked into DEFAULTEXT), the
   // upload must not land on an archive that is there already.
   std::string filedName = FiledName();
-  if (FiledNameTaken(filedName)) return RefuseDuplicate(filedName);
+  if (FiledNameTaken(filedName, filedName == name)) return RefuseDuplicate(filedName);
   ShowFileAndSize(name, size);
 
   FilingRecord record;

@@ -6,7 +6,8 @@
 #include <string>
 
 // True when `filedName` is in the file index, names an entry of MOVEDIR, or
-// was filed earlier in this run.
-bool FiledNameTaken(const std::string& filedName);
+// was filed earlier in this run. `inIndexAsked`: the index was asked for
+// this very name just before, and is not read again.
+bool FiledNameTaken(const std::string& filedName, bool inIndexAsked = false);
 // Notes that `filedName` has been filed in MOVEDIR in this run.
 void NoteFiled(const std::string& filedName);
