@@ -101,9 +101,10 @@ class LogLines {
 };
 
 // One read of a program's output pipe into its log lines: false once the
-// pipe is closed on the program's side.
+// pipe is closed on the program's side. A block as large as the pipe holds,
+// so that one read takes all that gathered.
 bool PassOn(int pipeFd, LogLines& lines) {
-  char block[4096];
+  char block[65536];
   ssize_t n = read(pipeFd, block, sizeof block);
   if (n > 0) lines.Add(block, static_cast<size_t>(n));
   return n != 0 && !(n < 0 && errno != EINTR && errno != EAGAIN);
@@ -214,14 +215,22 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
   const long limitMs = options.timeLimitSeconds * 1000L;
   constexpr long kWatchEveryMs = 100;
   long nextWatchMs = kWatchEveryMs;
+  // While the program runs its output is read at most this often: a program
+  // that writes line by line then wakes the host once for many lines, and
+  // the pipe holds what gathers meanwhile. Its end is seen at once.
+  constexpr long kGatherOutputMs = 10;
+  long outputDueMs = 0;
   LogLines lines(options.logFd);
-  auto readOutput = [&](int timeoutMs) {
-    pollfd fds[2] = {{endFd, POLLIN, 0}, {outputPipe, POLLIN, 0}};
+  auto readOutput = [&](int timeoutMs, bool gather) {
+    bool outputDue = !gather || MillisecondsSince(start) >= outputDueMs;
+    pollfd fds[2] = {{endFd, POLLIN, 0}, {outputDue ? outputPipe : -1, POLLIN, 0}};
     int got = poll(fds, 2, timeoutMs);
-    if (got > 0 && outputPipe >= 0 && (fds[1].revents & (POLLIN | POLLHUP)) &&
-        !PassOn(outputPipe, lines)) {
-      close(outputPipe);
-      outputPipe = -1;
+    if (got > 0 && fds[1].fd >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) {
+      if (!PassOn(outputPipe, lines)) {
+        close(outputPipe);
+        outputPipe = -1;
+      }
+      outputDueMs = MillisecondsSince(start) + kGatherOutputMs;
     }
   };
   while (!HasEnded(pid)) {
@@ -240,7 +249,9 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
     if (stopped.empty() && limitMs > 0) waitMs = std::min(waitMs, limitMs - passedMs + 1);
     if (stopped.empty() && watch.active()) waitMs = std::min(waitMs, nextWatchMs - passedMs + 1);
     if (endFd < 0) waitMs = std::min(waitMs, 10L);
-    readOutput(static_cast<int>(std::max(waitMs, 0L)));
+    if (outputPipe >= 0 && outputDueMs > passedMs)
+      waitMs = std::min(waitMs, outputDueMs - passedMs);
+    readOutput(static_cast<int>(std::max(waitMs, 0L)), true);
   }
   // Whatever the program left running goes with it.
   kill(-pid, SIGKILL);
@@ -250,7 +261,7 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
   // hold the wait up for long.
   timespec drained;
   clock_gettime(CLOCK_MONOTONIC, &drained);
-  while (outputPipe >= 0 && MillisecondsSince(drained) < 200) readOutput(50);
+  while (outputPipe >= 0 && MillisecondsSince(drained) < 200) readOutput(50, false);
   if (outputPipe >= 0) close(outputPipe);
   lines.Finish();
   if (stopped.empty() && watch.active()) stopped = watch.Over();

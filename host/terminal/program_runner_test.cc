@@ -435,6 +435,41 @@ TEST_F(ProgramRunnerTest, OutputReachesTheLogWithControlBytesEscaped) {
   }
 }
 
+// Output is read in gathered blocks while the program runs: lines written
+// one by one, a burst larger than the pipe holds and a last line without its
+// end all reach the log whole and in order, before the program's exit line.
+TEST_F(ProgramRunnerTest, OutputGatheredWhileTheProgramRunsReachesTheLogWholeAndInOrder) {
+  ASSERT_EQ(machine_.ChangeDir("C:\\"), 0);
+  struct Case {
+    const char* what;
+    const char* script;
+    int lines;
+  } cases[] = {
+      {"a line now and then",
+       "i=0; while [ $i -lt 40 ]; do echo \"line $i\"; sleep 0.003; i=$((i+1)); done", 40},
+      {"more than the pipe holds at once", "seq -f 'line %g' 0 29999", 30000},
+      {"a last line without its end", "echo 'line 0'; printf 'line 1'", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteScript("talker", std::string("#!/bin/sh\n") + c.script + "\n");
+    programs_["TALKER"] = {(root_ / "bin/talker").string(), false};
+    std::string logPath = (root_ / "host.log").string();
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+    ASSERT_EQ(RunProgramLine("TALKER", machine_, programs_, Detached(log)), 0);
+    close(log);
+    std::istringstream text(ReadAll(logPath));
+    std::string line;
+    std::getline(text, line);  // what ran
+    for (int i = 0; i < c.lines; ++i) {
+      ASSERT_TRUE(std::getline(text, line));
+      ASSERT_EQ(line, "line " + std::to_string(i));
+    }
+    ASSERT_TRUE(std::getline(text, line));
+    EXPECT_EQ(line.rfind("exit 0 after ", 0), 0u) << line;
+  }
+}
+
 TEST_F(ProgramRunnerTest, StandardErrorAloneReachesTheLogInLinesOfItsOwn) {
   // A transfer's standard output is the caller's; its standard error goes
   // to the log, also while some other wait (the relay's) looks after it.
