@@ -47,12 +47,13 @@ void Plan(FilingRecord& record) {
   record.filedSize = SizeOf(filed);
 }
 
-void MoveToBadDirOrKeep(const std::string& path) {
+void MoveToBadDirOrKeep(const FilingRecord& record, const std::string& path) {
   const std::string name = FileNamePart(path.c_str());
   const std::string dir = path.substr(0, path.size() - name.size());
   std::string storedAs;
   if (!SameDrive(path, checkConfig.badDir) || MoveToBadDir(path, name, storedAs) != dos::kErrNone) {
-    DebugLogF("%s kept in %s unlisted", name.c_str(), dir.c_str());
+    DebugLogF("%s kept in %s%s", name.c_str(), dir.c_str(),
+              path == FiledPath(record) ? " unlisted" : "");
     return;
   }
   DebugLogF("%s moved to %s", name.c_str(), checkConfig.badDir.c_str());
@@ -63,7 +64,7 @@ void MoveToBadDirOrKeep(const std::string& path) {
 // cannot bring the file back without it.
 void CarryOut(const FilingRecord& record) {
   if (PutAsideFileStillThere(record, record.asideFrom)) {
-    MoveToBadDirOrKeep(record.asideFrom);
+    MoveToBadDirOrKeep(record, record.asideFrom);
   } else {
     DebugLogF("%s was put aside before the stop", record.asideFrom.c_str());
   }
