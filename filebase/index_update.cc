@@ -107,14 +107,18 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
                            const ContentFingerprint* fingerprint) {
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
-  IndexHold hold;
-  if (!OpenIndexForUpdate(hold)) {
-    DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
-    return IndexUpdate::kSkipped;
-  }
+  // The node's own copy is made before the index is held, so that the other
+  // nodes do not wait while it is created.
   dos::File copy;
   if (!copy.Open(copyPath, dos::File::kWrite, false)) {
     DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
+    return IndexUpdate::kSkipped;
+  }
+  IndexHold hold;
+  if (!OpenIndexForUpdate(hold)) {
+    copy.Close();
+    DeleteFile(copyPath);
+    DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
   if (!CopyIndexInserting(hold.index, copy, FileIndexRecord::Make(name, area))) {
