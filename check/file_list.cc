@@ -70,12 +70,18 @@ std::string BuildListEntry(const std::string& filedName, const Description& desc
 namespace {
 
 // The entry at the end of the open, locked list, flushed to the disk (a list
-// this append made, with its entry in MOVEDIR); a failed write is cut back,
-// so that the list stays whole.
-bool WriteEntry(dos::File& list, const std::string& path, const std::string& entry) {
+// this append made, with its entry in MOVEDIR) unless `appended` takes the
+// flush; a failed write is cut back, so that the list stays whole.
+bool WriteEntry(dos::File& list, const std::string& path, const std::string& entry,
+                AppendedText* appended) {
   const int64_t before = list.Size();
   if (before < 0) return false;
-  if (list.Write(entry) && list.Sync() &&
+  bool written = list.Write(entry);
+  if (written && appended != nullptr) {
+    *appended = {path, before, list.Size()};
+    return true;
+  }
+  if (written && list.Sync() &&
       (before > 0 || dos::Current().FlushDirectoryOf(path) == dos::kErrNone)) {
     return true;
   }
@@ -85,10 +91,8 @@ bool WriteEntry(dos::File& list, const std::string& path, const std::string& ent
   return false;
 }
 
-}  // namespace
-
-bool AppendListEntry(const std::string& filedName, const Description& description,
-                     const Uploader& uploader, bool* diskFull) {
+bool Append(const std::string& filedName, const Description& description, const Uploader& uploader,
+            bool* diskFull, AppendedText* appended) {
   std::string path = checkConfig.moveDir + (description.isPrivate ? "FILES.PVT" : "FILES.BBS");
   std::string entry = BuildListEntry(filedName, description, uploader);
   bool full = false;
@@ -98,7 +102,7 @@ bool AppendListEntry(const std::string& filedName, const Description& descriptio
     if (!list.Open(path, dos::File::kAppend, true)) continue;
     if (!list.Lock()) continue;
     // An entry flushed to the disk is there, whatever the close reports.
-    if (WriteEntry(list, path, entry)) return true;
+    if (WriteEntry(list, path, entry, appended)) return true;
     full = list.DiskFull();
     break;
   }
@@ -109,4 +113,16 @@ bool AppendListEntry(const std::string& filedName, const Description& descriptio
   DebugLogF("cannot write to %s%s : %s", path.c_str(), full ? " (disk full)" : "", shown.c_str());
   if (diskFull != nullptr) *diskFull = full;
   return false;
+}
+
+}  // namespace
+
+bool AppendListEntry(const std::string& filedName, const Description& description,
+                     const Uploader& uploader, bool* diskFull) {
+  return Append(filedName, description, uploader, diskFull, nullptr);
+}
+
+bool AppendListEntryFlushingLater(const std::string& filedName, const Description& description,
+                                  const Uploader& uploader, AppendedText& appended) {
+  return Append(filedName, description, uploader, nullptr, &appended);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "check/descriptions.h"
+#include "filebase/appended_text.h"
 
 // Whom the uploader line (ADDUPLOADERNAME, ADDUPLOADERALIAS) names.
 struct Uploader {
@@ -21,3 +22,9 @@ std::string BuildListEntry(const std::string& filedName, const Description& desc
 // what it held before, and `diskFull` tells whether the disk was full.
 bool AppendListEntry(const std::string& filedName, const Description& description,
                      const Uploader& uploader = CallerAsUploader(), bool* diskFull = nullptr);
+// The same without the flush: the list's lock is held for the write alone,
+// and `appended` says where the entry went, for the caller's flush (another
+// node's flush of the list later writes this entry too) and for a cut back
+// when that flush fails.
+bool AppendListEntryFlushingLater(const std::string& filedName, const Description& description,
+                                  const Uploader& uploader, AppendedText& appended);

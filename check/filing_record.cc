@@ -160,11 +160,21 @@ bool FlushPendingRename(FilingRecord& record) {
 // appended behind the copies before it and flushed (a first copy left
 // unflushed with it, and its rename). A failed append may leave a torn copy
 // at the end, so the next write makes the file anew.
-bool AppendFilingRecord(FilingRecord& record) {
+// With `flushes` the flush of the copy (and of a first write's rename left
+// unflushed) goes into that group instead.
+bool AppendFilingRecord(FilingRecord& record, dos::FlushGroup* flushes = nullptr) {
+  const std::string path = FilingRecordPath();
   dos::File file;
-  record.appendable = file.Open(FilingRecordPath(), dos::File::kAppend, false) &&
-                      file.Write(Serialize(record)) && file.Sync() && FlushPendingRename(record);
-  return record.appendable;
+  bool written = file.Open(path, dos::File::kAppend, false) && file.Write(Serialize(record));
+  if (written && flushes != nullptr) {
+    flushes->AddFile(path);
+    if (record.flushPending) flushes->AddDirectoryOf(path);
+    record.flushPending = false;
+  } else {
+    written = written && file.Sync() && FlushPendingRename(record);
+  }
+  record.appendable = written;
+  return written;
 }
 
 }  // namespace
@@ -223,6 +233,29 @@ void MarkStepDone(FilingRecord& record, FilingStep step) {
     }
   }
   FaultPoint(step);
+}
+
+void MarkStepDone(FilingRecord& record, FilingStep step, dos::FlushGroup& flushes) {
+  FaultPoint(kStepNotMarked | step);
+  record.steps |= step;
+  if (KeptInRecord(record, step)) {
+    record.stored =
+        record.appendable ? AppendFilingRecord(record, &flushes) : WriteFilingRecord(record);
+    if (!record.stored) {
+      DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+    }
+  }
+  FaultPoint(step);
+}
+
+void NoteRecordFlushes(FilingRecord& record, const std::vector<std::string>& failed) {
+  for (const std::string& path : failed) {
+    if (path != FilingRecordPath()) continue;
+    if (record.stored) {
+      DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
+    }
+    record.stored = false;
+  }
 }
 
 bool ReadFilingRecord(FilingRecord& record) {

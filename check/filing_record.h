@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/content_fingerprint.h"
+#include "dos/dos.h"
 
 enum FilingStep : uint32_t {
   kStepInMoveDir = 1,  // the archive is in MOVEDIR (repacked, or moved unchecked)
@@ -80,6 +81,12 @@ void FlushFilingRecord(FilingRecord& record);
 // Marks a step done; writes the record again when the step is one the disk
 // does not show (the description, the counters).
 void MarkStepDone(FilingRecord& record, FilingStep step);
+// The same with the record's flush, and that of a first write's rename left
+// unflushed, added to `flushes` instead of waited for; once the group is
+// waited for, NoteRecordFlushes with the paths it reports failed says
+// whether the record reached the disk.
+void MarkStepDone(FilingRecord& record, FilingStep step, dos::FlushGroup& flushes);
+void NoteRecordFlushes(FilingRecord& record, const std::vector<std::string>& failed);
 // Reads the node's record; false when there is none or it is not whole.
 bool ReadFilingRecord(FilingRecord& record);
 void RemoveFilingRecord();

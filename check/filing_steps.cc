@@ -9,6 +9,7 @@
 #include "check/fault_point.h"
 #include "check/file_list.h"
 #include "check/filing_failure.h"
+#include "check/filing_flushes.h"
 #include "check/pack_dir.h"
 #include "check/put_aside.h"
 #include "check/repack.h"
@@ -190,18 +191,75 @@ FilingRecord BeginFiling() {
   return record;
 }
 
+namespace {
+
+// Step 3: the entry, its flush left to `flushes`. A list that cannot take
+// it puts the upload aside (false).
+bool List(FilingRecord& record, FilingFlushes& flushes) {
+  if (record.recovered && record.listSize >= 0 && ListedMeanwhile(record)) {
+    DebugLogF("%s was listed before the stop", record.filedName.c_str());
+    flushes.Found(ListPath(record));
+    return true;
+  }
+  if (record.listSize < 0) NoteSize(record, record.listSize, ListPath(record));
+  AppendedText entry;
+  if (!AppendListEntryFlushingLater(record.filedName, RecordedDescription(record),
+                                    RecordedUploader(record), entry)) {
+    return false;
+  }
+  flushes.Wrote(entry);
+  return true;
+}
+
+// Step 5: the index record, the flush of the index's directory left to
+// `flushes`.
+void Index(FilingRecord& record, FilingFlushes& flushes) {
+  if (checkConfig.ulArea == 0) return;
+  // The duplicate test found no record of the name before, so one there is ours.
+  if (record.recovered && IsInFileIndex(record.filedName)) {
+    flushes.Found(FileIndexPath());
+    return;
+  }
+  if (AddToFileIndex(record.filedName, checkConfig.ulArea,
+                     record.fingerprint ? &*record.fingerprint : nullptr,
+                     &flushes.Group()) == IndexUpdate::kNotWritten) {
+    flushes.Settle(record);
+    KeepForRecovery(record, "not added to the index");
+  }
+}
+
+// Step 7: the UPLOAD.LOG line, its flush left to `flushes`; the moment of
+// the line when this run wrote it, for the messages once it is on the disk.
+std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
+  if (record.recovered && record.logSize >= 0 && LoggedMeanwhile(record)) {
+    DebugLogF("%s was logged before the stop", record.filedName.c_str());
+    flushes.Found(UploadLogPath());
+    return std::nullopt;
+  }
+  if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
+  std::string moment;
+  AppendedText line;
+  int logged = LogUploadFlushingLater(record.filedName, record.caller, moment, line);
+  if (logged == kUploadLogNotWritten) {
+    flushes.Settle(record);
+    KeepForRecovery(record, "not logged in UPLOAD.LOG");
+  }
+  if (logged != kUploadLogged) return std::nullopt;
+  flushes.Wrote(line);
+  return moment;
+}
+
+}  // namespace
+
 bool FinishFiling(FilingRecord& record) {
   if (!record.Done(kStepDescribed)) Describe(record);
+  // The description and the sizes are on the disk before any of the steps
+  // below writes: behind those sizes the recovery looks for their marks.
+  FilingFlushes flushes;
   if (!record.Done(kStepListed)) {
-    if (record.recovered && record.listSize >= 0 && ListedMeanwhile(record)) {
-      DebugLogF("%s was listed before the stop", record.filedName.c_str());
-    } else {
-      if (record.listSize < 0) NoteSize(record, record.listSize, ListPath(record));
-      if (!AppendListEntry(record.filedName, RecordedDescription(record),
-                           RecordedUploader(record))) {
-        PutAsideUnlisted(record);
-        return false;
-      }
+    if (!List(record, flushes)) {
+      PutAsideUnlisted(record);
+      return false;
     }
     MarkStepDone(record, kStepListed);
   }
@@ -213,6 +271,7 @@ bool FinishFiling(FilingRecord& record) {
     if (!record.unchecked) {
       DebugLogF("%s filed without the banner comment", record.filedName.c_str());
       if (!DosFileExists(checkConfig.moveDir + record.filedName)) {
+        flushes.Settle(record);
         KeepForRecovery(record, "missing from " + checkConfig.moveDir);
       }
     }
@@ -223,14 +282,7 @@ bool FinishFiling(FilingRecord& record) {
   HostPrintf("\x02\xFE\xFE");
   HostPrintf("\f");
   if (!record.Done(kStepIndexed)) {
-    // The duplicate test found no record of the name before, so one there is ours.
-    bool indexed = record.recovered && IsInFileIndex(record.filedName);
-    if (checkConfig.ulArea != 0 && !indexed &&
-        AddToFileIndex(record.filedName, checkConfig.ulArea,
-                       record.fingerprint ? &*record.fingerprint : nullptr) ==
-            IndexUpdate::kNotWritten) {
-      KeepForRecovery(record, "not added to the index");
-    }
+    Index(record, flushes);
     MarkStepDone(record, kStepIndexed);
   }
   if (!record.Done(kStepCounted)) {
@@ -240,19 +292,20 @@ bool FinishFiling(FilingRecord& record) {
     } else {
       CountForUploader(record);
     }
+    // A count kept in memory is marked in the record, with the steps before
+    // it: their marks reach the disk first.
+    if (!record.countedByKey) flushes.Settle(record);
     MarkStepDone(record, kStepCounted);
   }
+  std::optional<std::string> logged;
   if (!record.Done(kStepLogged)) {
-    if (record.recovered && record.logSize >= 0 && LoggedMeanwhile(record)) {
-      DebugLogF("%s was logged before the stop", record.filedName.c_str());
-    } else {
-      if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
-      if (LogAndNotifyUpload(record.filedName, record.caller) == kUploadLogNotWritten) {
-        KeepForRecovery(record, "not logged in UPLOAD.LOG");
-      }
-    }
+    logged = Log(record, flushes);
     MarkStepDone(record, kStepLogged);
   }
+  flushes.Settle(record);
+  // The messages once the line is on the disk: a line cut back after a
+  // failed flush is written again, with them, by the recovery.
+  if (logged) NotifyUpload(*logged, record.filedName, record.caller);
   // The received copy goes before the record, so a stop between the two
   // leaves nothing to check again; its delete is on the disk before the
   // record goes, so a power loss cannot bring it back without the record.

@@ -3,6 +3,8 @@
 // pack program ended with 0 and the archive is really there.
 #include "check/repack.h"
 
+#include <algorithm>
+
 #include "check/bad_dir.h"
 #include "check/check_result.h"
 #include "check/current_check.h"
@@ -133,12 +135,16 @@ Repack RepackUpload(FilingRecord& record) {
   }
   // The archive's data, comment included, reach the disk before it takes its
   // name, so that no power loss leaves the name on an archive without them.
-  // They start on their way while the "packed" mark (and the record's first
-  // write with it) is flushed: the mark needs no more than a whole archive in
-  // the pack directory, which the next run drops until it has its name.
-  dos::Current().StartFlushFile(packed);
-  MarkStepDone(record, kStepPacked);
-  if (dos::Current().FlushFile(packed) != dos::kErrNone) {
+  // They are flushed together with the "packed" mark (and the record's first
+  // write and its rename with it): the disk may hold any of these without the
+  // others, as the next run drops the pack directory, and the record with
+  // it, until the archive has its name.
+  dos::FlushGroup flushes(dos::Current());
+  flushes.AddFile(packed);
+  MarkStepDone(record, kStepPacked, flushes);
+  const std::vector<std::string> failed = flushes.Wait();
+  NoteRecordFlushes(record, failed);
+  if (std::find(failed.begin(), failed.end(), packed) != failed.end()) {
     RemovePackDir();
     RepackFailed(packed + " not flushed to the disk" + FullDiskNote());
     return Repack::kFailed;

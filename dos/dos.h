@@ -262,6 +262,42 @@ EntryKind KindOf(const Machine& machine, const std::string& path);
 
 namespace dos {
 
+// Flushes of several files and directories together (dos/flush.cc). Each is
+// opened when it is added and its flush starts at once on a thread of its
+// own, so that steps that wrote several files wait for the disk about as
+// long as for one of them, not for the sum. The flushes of one group keep no
+// order among themselves: only what may reach the disk in any order goes
+// into one group, and what must come after all of it waits for Wait().
+class FlushGroup {
+ public:
+  explicit FlushGroup(const Machine& machine);
+  ~FlushGroup();  // waits for the flushes still running
+  FlushGroup(const FlushGroup&) = delete;
+  FlushGroup& operator=(const FlushGroup&) = delete;
+  // The data of the plain file `path`, as Machine::FlushFile.
+  void AddFile(const std::string& path);
+  // The directory that holds the entry `path` names, as
+  // Machine::FlushDirectoryOf.
+  void AddDirectoryOf(const std::string& path);
+  bool Empty() const { return flushes_.empty(); }
+  // Waits for every flush added since the last Wait; the paths (as they were
+  // added) whose flush failed or that could not be opened, in the order they
+  // were added. Empty when every one reached the disk.
+  std::vector<std::string> Wait();
+
+ private:
+  struct Flush;
+  void Add(const std::string& path, bool directory);
+  const Machine& machine_;
+  std::vector<std::unique_ptr<Flush>> flushes_;
+};
+
+// Tests only: the call that flushes a descriptor, fdatasync for a file's data
+// (`dataOnly`) and fsync for a directory; 0 on success, else -1 with errno
+// set. Returns the call it replaces; nullptr puts the real one back.
+using DescriptorFlush = int (*)(int fd, bool dataOnly);
+DescriptorFlush SetDescriptorFlushForTests(DescriptorFlush flush);
+
 // Renames `from` to `to` within one drive, replacing a file `to` that exists
 // in one step: at every moment `to` is either the old file or the new one.
 // Machine::Rename fails when the target exists, as DOS does; this one is for

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -13,10 +16,14 @@ namespace dos {
 
 namespace {
 
+int RealDescriptorFlush(int fd, bool dataOnly) { return dataOnly ? fdatasync(fd) : fsync(fd); }
+
+std::atomic<DescriptorFlush> gDescriptorFlush{RealDescriptorFlush};
+
 // A file's data with what reading them back needs (fdatasync: its size and
 // blocks, not its times); a directory's entries (fsync).
 int SyncFd(int fd, bool dataOnly) {
-  while ((dataOnly ? fdatasync(fd) : fsync(fd)) != 0) {
+  while (gDescriptorFlush.load()(fd, dataOnly) != 0) {
     if (errno != EINTR) return kErrWriteFault;
   }
   return kErrNone;
@@ -32,7 +39,19 @@ int OpenPlainFile(const Machine::State& state, const std::string& path, Fd& file
   return file.ok() ? kErrNone : kErrAccessDenied;
 }
 
+// The directory that holds the entry `path` names, opened for its flush.
+int OpenDirectoryOf(const Machine::State& state, const std::string& path, Fd& dir) {
+  Target target;
+  if (Locate(state, path, target) != kErrNone || !target.dir.ok()) return kErrPathNotFound;
+  dir = std::move(target.dir);
+  return kErrNone;
+}
+
 }  // namespace
+
+DescriptorFlush SetDescriptorFlushForTests(DescriptorFlush flush) {
+  return gDescriptorFlush.exchange(flush ? flush : RealDescriptorFlush);
+}
 
 int Machine::FlushFile(const std::string& path) const {
   Fd file;
@@ -48,9 +67,55 @@ int Machine::StartFlushFile(const std::string& path) const {
 }
 
 int Machine::FlushDirectoryOf(const std::string& path) const {
-  Target target;
-  if (Locate(*state_, path, target) != kErrNone || !target.dir.ok()) return kErrPathNotFound;
-  return SyncFd(target.dir.get(), false);
+  Fd dir;
+  int result = OpenDirectoryOf(*state_, path, dir);
+  return result != kErrNone ? result : SyncFd(dir.get(), false);
+}
+
+// One flush of a group: its descriptor, opened where it was added, and the
+// thread that flushes it.
+struct FlushGroup::Flush {
+  std::string path;
+  Fd fd;
+  int result = kErrNone;
+  std::thread thread;
+};
+
+FlushGroup::FlushGroup(const Machine& machine) : machine_(machine) {}
+
+FlushGroup::~FlushGroup() { Wait(); }
+
+void FlushGroup::AddFile(const std::string& path) { Add(path, false); }
+
+void FlushGroup::AddDirectoryOf(const std::string& path) { Add(path, true); }
+
+void FlushGroup::Add(const std::string& path, bool directory) {
+  auto flush = std::make_unique<Flush>();
+  flush->path = path;
+  const Machine::State& state = StateOf(machine_);
+  flush->result =
+      directory ? OpenDirectoryOf(state, path, flush->fd) : OpenPlainFile(state, path, flush->fd);
+  if (flush->result == kErrNone) {
+    Flush* running = flush.get();
+    try {
+      running->thread = std::thread(
+          [running, directory] { running->result = SyncFd(running->fd.get(), !directory); });
+    } catch (const std::system_error&) {
+      // No thread to be had: flushed here, one after the other.
+      running->result = SyncFd(running->fd.get(), !directory);
+    }
+  }
+  flushes_.push_back(std::move(flush));
+}
+
+std::vector<std::string> FlushGroup::Wait() {
+  std::vector<std::string> failed;
+  for (const std::unique_ptr<Flush>& flush : flushes_) {
+    if (flush->thread.joinable()) flush->thread.join();
+    if (flush->result != kErrNone) failed.push_back(flush->path);
+  }
+  flushes_.clear();
+  return failed;
 }
 
 }  // namespace dos

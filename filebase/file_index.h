@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/content_fingerprint.h"
+#include "dos/dos.h"
 
 // True when a record has exactly this name (case-sensitive, any area). Ends
 // the run when the index cannot be opened.
@@ -21,8 +22,13 @@ enum class IndexUpdate {
   kSkipped,     // the index stayed in use or missing, or no copy could be made
   kNotWritten,  // the new index could not be written (a full disk): the old one stays
 };
+// With `flushes`, the flush of the host directory after the index's rename
+// (once the lock is released) goes into that group instead of being waited
+// for; without a fingerprint only, as FILESIDX.SHA needs it before its own
+// rename.
 IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
-                           const ContentFingerprint* fingerprint = nullptr);
+                           const ContentFingerprint* fingerprint = nullptr,
+                           dos::FlushGroup* flushes = nullptr);
 
 // FILESIDX.PB in the host's system directory.
 std::string FileIndexPath();

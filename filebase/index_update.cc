@@ -7,7 +7,8 @@
 // rename is flushed after the lock is released: every copy that a later
 // node renames over it was made from this one and flushed first, so the
 // disk holds this record once the flush returns, whichever rename it holds,
-// and the other nodes do not wait for that flush.
+// and the other nodes do not wait for that flush; a filing may leave that
+// flush to a group of flushes of its own (dos::FlushGroup).
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -104,7 +105,7 @@ void AddFingerprintRecord(const std::string& name, int16_t area,
 }  // namespace
 
 IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
-                           const ContentFingerprint* fingerprint) {
+                           const ContentFingerprint* fingerprint, dos::FlushGroup* flushes) {
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
   // The node's own copy is made before the index is held, so that the other
@@ -134,6 +135,10 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
   bool flushed = !fingerprint || FlushIndexDirectory();
   if (fingerprint && flushed) AddFingerprintRecord(name, area, *fingerprint);
   hold.lock.Close();
+  if (!fingerprint && flushes != nullptr) {
+    flushes->AddDirectoryOf(FileIndexPath());
+    return IndexUpdate::kAdded;
+  }
   if (!flushed || (!fingerprint && !FlushIndexDirectory())) return IndexUpdate::kNotWritten;
   return IndexUpdate::kAdded;
 }

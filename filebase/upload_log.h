@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "filebase/appended_text.h"
+
 enum : int {
   kUploadLogged = 0,
   kUploadLogNotOpened = 1,   // UPLOAD.LOG could not be opened: nothing written or posted
@@ -15,6 +17,14 @@ enum : int {
 // caller whose upload it is, who may have left before another caller's run
 // finished filing it).
 int LogAndNotifyUpload(const std::string& filedName, const std::string& uploader);
+// The log line alone, not flushed: `appended` says where it went, for the
+// caller's flush and for a cut back when that flush fails, and `moment` is
+// the line's moment, for NotifyUpload once the line is on the disk.
+int LogUploadFlushingLater(const std::string& filedName, const std::string& uploader,
+                           std::string& moment, AppendedText& appended);
+// The messages that SYSOPAREA and USERAREA ask for.
+void NotifyUpload(const std::string& moment, const std::string& filedName,
+                  const std::string& uploader);
 
 // The local calendar time of the log line and the sysop message. Tests set
 // their own clock; nullptr puts back the system clock.
