@@ -339,6 +339,75 @@ TEST_F(FullDisk, APutAsideMarkThatDoesNotFitKeepsTheUploadForTheNextCall) {
   EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
 }
 
+// A flush of the list or of UPLOAD.LOG that the disk refuses, once, in the
+// flushes taken together before the received copy goes: this run's text is
+// cut back while nothing stands behind it, the upload is kept for the next
+// call, and that call files it once. Another node's entry appended behind
+// this one keeps it in place, and the next call finds it.
+const char* gFailing = nullptr;       // the host file whose flush fails, once
+const char* gAppendBehind = nullptr;  // another node's entry, appended first
+
+int FailingFlush(int fd, bool dataOnly) {
+  std::error_code error;
+  fs::path path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+  if (gFailing != nullptr && dataOnly && path.filename() == gFailing) {
+    gFailing = nullptr;
+    if (gAppendBehind != nullptr) std::ofstream(path, std::ios::app) << gAppendBehind;
+    errno = EIO;
+    return -1;
+  }
+  return dataOnly ? fdatasync(fd) : fsync(fd);
+}
+
+TEST_F(FullDisk, AFailedFlushCutsBackOnlyWhatEndsItsFileAndKeepsTheUpload) {
+  const std::string behind = "OTHER.ZIP    [00] Another node's upload\r\n";
+  struct Case {
+    const char* file;
+    const char* appendBehind;
+    bool cutBack;
+  } cases[] = {
+      {"FILES.BBS", nullptr, true},
+      {"FILES.BBS", behind.c_str(), false},
+      {"UPLOAD.LOG", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.appendBehind ? ", another entry behind" : ""));
+    Fresh();
+    FileFirst();
+    const std::string list = Read(kList), log = Read(kLog);
+    const char* dosPath = std::string(c.file) == "FILES.BBS" ? kList : kLog;
+    const std::string before = Read(dosPath);
+    uploads = {"PLAIN.ZIP"};
+    gFailing = c.file;
+    gAppendBehind = c.appendBehind;
+    dos::SetDescriptorFlushForTests(FailingFlush);
+    ScriptUpload("Typed");
+    s.Run();
+    dos::SetDescriptorFlushForTests(nullptr);
+    EXPECT_EQ(gFailing, nullptr) << "the flush was never asked for";
+    EXPECT_TRUE(Logged(dosPath + std::string(" not flushed to the disk, kept for the next run")))
+        << s.Log();
+    if (c.cutBack) {
+      EXPECT_TRUE(Read(dosPath) == before) << Read(dosPath);
+    } else {
+      EXPECT_EQ(Entries(Read(kList), "PLAIN.ZIP"), 1);
+      EXPECT_EQ(Entries(Read(kList), "OTHER.ZIP"), 1);
+    }
+    EXPECT_TRUE(Exists("C:\\UP.1\\PLAIN.ZIP") && Exists(kRecord) && Exists(kMarker));
+
+    NextCall("Typed");
+    EXPECT_EQ(Entries(Read(kList), "PLAIN.ZIP"), 1);
+    EXPECT_EQ(Entries(Read(kList), "FIRST.ZIP"), 1);
+    EXPECT_EQ(Entries(Read(kList), "OTHER.ZIP"), c.appendBehind ? 1 : 0);
+    EXPECT_EQ(Count(Read(kIndex), IndexName("PLAIN.ZIP")), 1);
+    EXPECT_EQ(Count(Read(kLog), "Upload of PLAIN.ZIP "), 1);
+    EXPECT_EQ(Read("C:\\FILES\\FIRST.ZIP"), first);
+    EXPECT_TRUE(Exists("C:\\FILES\\PLAIN.ZIP"));
+    EXPECT_FALSE(Exists("C:\\UP.1\\PLAIN.ZIP") || Exists(kRecord) || Exists(kMarker));
+    EXPECT_TRUE(fs::is_empty(Host("C:\\BAD")));
+  }
+}
+
 // MOVEDIR on a small tmpfs of its own (root only), filled to the last page:
 // the packer finds no room, or finds room for the archive and the list
 // append none.
