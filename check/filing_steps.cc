@@ -236,7 +236,12 @@ std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
     flushes.Found(UploadLogPath());
     return std::nullopt;
   }
-  if (record.logSize < 0) NoteSize(record, record.logSize, UploadLogPath());
+  // A record of an older build without the log's size: the write that
+  // notes it marks the steps before, whose flushes come first.
+  if (record.logSize < 0) {
+    flushes.Settle(record);
+    NoteSize(record, record.logSize, UploadLogPath());
+  }
   std::string moment;
   AppendedText line;
   int logged = LogUploadFlushingLater(record.filedName, record.caller, moment, line);
