@@ -72,10 +72,11 @@ bool OpenIndexForUpdate(IndexHold& hold) {
 
 const char* FullNote(const dos::File& copy) { return copy.DiskFull() ? " (disk full)" : ""; }
 
-bool ReplaceIndex(IndexHold& hold, dos::File& copy, const std::string& copyPath) {
+bool ReplaceIndex(dos::File& copy, const std::string& copyPath) {
   bool synced = copy.Sync();
   synced = copy.Close() && synced;
-  hold.index.Close();
+  // The index replaced stays open (the caller closes it after the lock), so
+  // that freeing its blocks is not part of the rename under the lock.
   int error = synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath(),
                                         dos::DirectoryFlush::kByCaller)
                      : dos::kErrAccessDenied;
@@ -130,11 +131,12 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
     return IndexUpdate::kNotWritten;
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
-  if (!ReplaceIndex(hold, copy, copyPath)) return IndexUpdate::kNotWritten;
+  if (!ReplaceIndex(copy, copyPath)) return IndexUpdate::kNotWritten;
   // FILESIDX.SHA names only records that the disk holds in the index.
   bool flushed = !fingerprint || FlushIndexDirectory();
   if (fingerprint && flushed) AddFingerprintRecord(name, area, *fingerprint);
   hold.lock.Close();
+  hold.index.Close();
   if (!fingerprint && flushes != nullptr) {
     flushes->AddDirectoryOf(FileIndexPath());
     return IndexUpdate::kAdded;
