@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "dos/dos_private.h"
 
@@ -85,12 +87,29 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
 }
 
 bool HasNameNoCase(int dirFd, const std::string& name) {
-  bool found = false;
+  DirectoryStamp stamp;
+  bool stamped = StampDirectory(dirFd, stamp);
+  if (stamped) {
+    if (const std::set<std::string>* known = KnownNames(stamp))
+      return known->count(ToUpper(name)) > 0;
+  }
+  if (!stamped || !stamp.settled) {
+    bool found = false;
+    bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
+      found = EqualNoCase(hostName, name);
+      return !found;
+    });
+    return found || !read;
+  }
+  std::set<std::string> names;
   bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
-    found = EqualNoCase(hostName, name);
-    return !found;
+    names.insert(ToUpper(hostName));
+    return true;
   });
-  return found || !read;
+  if (!read) return true;
+  bool found = names.count(ToUpper(name)) > 0;
+  RememberNames(stamp, std::move(names));
+  return found;
 }
 
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
