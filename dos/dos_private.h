@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,8 +80,7 @@ std::vector<Entry> ListDirectory(int dirFd);
 // case. Null when there is none.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
 // True when a host entry of the open directory has the name without regard to
-// case, or when the directory cannot be read. The names of a directory that
-// has not changed since they were read are not read again.
+// case, or when the directory cannot be read.
 bool HasNameNoCase(int dirFd, const std::string& name);
 // The same, looked up in an open directory, with the entry's lstat when `st`
 // is given (false when that fails).
@@ -95,27 +93,6 @@ bool StatEntry(int dirFd, const std::string& hostName, struct stat& st);
 // A path naming an entry of an open directory through /proc, for the calls
 // that have no form taking a directory descriptor (extended attributes).
 std::string ProcPath(int dirFd, const std::string& hostName);
-
-// ---- names of directories read before (name_cache.cc)
-
-// What tells a directory apart, and whether it changed since.
-struct DirectoryStamp {
-  dev_t device = 0;
-  ino_t inode = 0;
-  timespec changed{};
-  // Its change time is older than the clock was before it was taken: any
-  // later change shows in it.
-  bool settled = false;
-};
-// The stamp of an open directory; false when it cannot be taken, or on a
-// file system whose change times cannot be trusted to show every change.
-bool StampDirectory(int dirFd, DirectoryStamp& out);
-// The upper-cased host names kept for the directory, when it has not changed
-// since; null otherwise. Valid until the next call that keeps names.
-const std::set<std::string>* KnownNames(const DirectoryStamp& stamp);
-// Keeps the upper-cased host names read from the directory after `stamp`
-// was taken, when its stamp is settled.
-void RememberNames(const DirectoryStamp& stamp, std::set<std::string> names);
 
 // ---- machine state (drive_map.cc)
 

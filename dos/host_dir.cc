@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
-#include <utility>
 
 #include "dos/dos_private.h"
 
@@ -87,29 +85,12 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
 }
 
 bool HasNameNoCase(int dirFd, const std::string& name) {
-  DirectoryStamp stamp;
-  bool stamped = StampDirectory(dirFd, stamp);
-  if (stamped) {
-    if (const std::set<std::string>* known = KnownNames(stamp))
-      return known->count(ToUpper(name)) > 0;
-  }
-  if (!stamped || !stamp.settled) {
-    bool found = false;
-    bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
-      found = EqualNoCase(hostName, name);
-      return !found;
-    });
-    return found || !read;
-  }
-  std::set<std::string> names;
+  bool found = false;
   bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
-    names.insert(ToUpper(hostName));
-    return true;
+    found = EqualNoCase(hostName, name);
+    return !found;
   });
-  if (!read) return true;
-  bool found = names.count(ToUpper(name)) > 0;
-  RememberNames(stamp, std::move(names));
-  return found;
+  return found || !read;
 }
 
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
