@@ -206,7 +206,7 @@ bool HasEnded(pid_t pid) {
 // False when the child cannot be waited for; `stopped` says why it was
 // killed, empty when it ended by itself.
 bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWatch& watch,
-                  int& status, std::string& stopped) {
+                  int& status, std::string& stopped, timespec& waitedAt) {
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   // The end is waited for on a descriptor of the child, so that it is seen
@@ -264,10 +264,13 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
   while (outputPipe >= 0 && MillisecondsSince(drained) < 200) readOutput(50, false);
   if (outputPipe >= 0) close(outputPipe);
   lines.Finish();
-  if (stopped.empty() && watch.active()) stopped = watch.Over();
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
+  // The program's time ends here; the last measure of the watched
+  // directories is the host's work.
+  clock_gettime(CLOCK_MONOTONIC, &waitedAt);
+  if (stopped.empty() && watch.active()) stopped = watch.Over();
   return true;
 }
 
@@ -494,17 +497,18 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
   int status = 0;
   std::string stopped;
   bool waited = false;
+  timespec ended{};
   if (options.waitForChild) {
     LogPipeDrain drain(logPipe[0], options.logFd);
     waited = options.waitForChild(pid, status);
     // Whatever the program left running goes with it.
     kill(-pid, SIGKILL);
     drain.Finish();
+    clock_gettime(CLOCK_MONOTONIC, &ended);
   } else {
-    waited = WaitForChild(pid, options, logPipe[0], watch, status, stopped);
+    waited = WaitForChild(pid, options, logPipe[0], watch, status, stopped, ended);
+    if (!waited) clock_gettime(CLOCK_MONOTONIC, &ended);
   }
-  timespec ended;
-  clock_gettime(CLOCK_MONOTONIC, &ended);
   double ms = (ended.tv_sec - started.tv_sec) * 1e3 + (ended.tv_nsec - started.tv_nsec) / 1e6;
   if (foreground) {
     sigset_t block, old;
