@@ -6,8 +6,8 @@
 #include "check/filing_failure.h"
 #include "core/debug_log.h"
 
-void FilingFlushes::Wrote(const AppendedText& text) {
-  AddFlushesOf(text, group_);
+void FilingFlushes::Wrote(const AppendedText& text, dos::FlushStart start) {
+  AddFlushesOf(text, group_, start);
   written_.push_back(text);
 }
 

@@ -20,7 +20,8 @@ class FilingFlushes {
   dos::FlushGroup& Group() { return group_; }
   // This run's list entry or log line: flushed, and cut back when its flush
   // fails while it still ends its file.
-  void Wrote(const AppendedText& text);
+  // `start`: kAtWait for the last one, which the run flushes itself.
+  void Wrote(const AppendedText& text, dos::FlushStart start = dos::FlushStart::kNow);
   // A file whose step a stopped run did: flushed again, as that run may
   // have stopped before its flush.
   void Found(const std::string& path);

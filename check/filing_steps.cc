@@ -250,7 +250,8 @@ std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
     KeepForRecovery(record, "not logged in UPLOAD.LOG");
   }
   if (logged != kUploadLogged) return std::nullopt;
-  flushes.Wrote(line);
+  // Waited for right after: flushed by this run itself, with no thread.
+  flushes.Wrote(line, dos::FlushStart::kAtWait);
   return moment;
 }
 

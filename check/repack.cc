@@ -140,7 +140,7 @@ Repack RepackUpload(FilingRecord& record) {
   // others, as the next run drops the pack directory, and the record with
   // it, until the archive has its name.
   dos::FlushGroup flushes(dos::Current());
-  flushes.AddFile(packed);
+  flushes.AddFile(packed, dos::FlushStart::kAtWait);
   MarkStepDone(record, kStepPacked, flushes);
   const std::vector<std::string> failed = flushes.Wait();
   NoteRecordFlushes(record, failed);

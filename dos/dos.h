@@ -268,6 +268,10 @@ namespace dos {
 // long as for one of them, not for the sum. The flushes of one group keep no
 // order among themselves: only what may reach the disk in any order goes
 // into one group, and what must come after all of it waits for Wait().
+// kAtWait: the flush is left to the caller's own thread in Wait(), for the
+// last flushes of a group that is waited for at once, so that no thread is
+// started for them.
+enum class FlushStart { kNow, kAtWait };
 class FlushGroup {
  public:
   explicit FlushGroup(const Machine& machine);
@@ -275,10 +279,10 @@ class FlushGroup {
   FlushGroup(const FlushGroup&) = delete;
   FlushGroup& operator=(const FlushGroup&) = delete;
   // The data of the plain file `path`, as Machine::FlushFile.
-  void AddFile(const std::string& path);
+  void AddFile(const std::string& path, FlushStart start = FlushStart::kNow);
   // The directory that holds the entry `path` names, as
   // Machine::FlushDirectoryOf.
-  void AddDirectoryOf(const std::string& path);
+  void AddDirectoryOf(const std::string& path, FlushStart start = FlushStart::kNow);
   bool Empty() const { return flushes_.empty(); }
   // Waits for every flush added since the last Wait; the paths (as they were
   // added) whose flush failed or that could not be opened, in the order they
@@ -287,7 +291,7 @@ class FlushGroup {
 
  private:
   struct Flush;
-  void Add(const std::string& path, bool directory);
+  void Add(const std::string& path, bool directory, FlushStart start);
   const Machine& machine_;
   std::vector<std::unique_ptr<Flush>> flushes_;
 };

@@ -77,6 +77,8 @@ int Machine::FlushDirectoryOf(const std::string& path) const {
 struct FlushGroup::Flush {
   std::string path;
   Fd fd;
+  bool directory = false;
+  bool atWait = false;  // flushed by the caller in Wait()
   int result = kErrNone;
   std::thread thread;
 };
@@ -85,17 +87,21 @@ FlushGroup::FlushGroup(const Machine& machine) : machine_(machine) {}
 
 FlushGroup::~FlushGroup() { Wait(); }
 
-void FlushGroup::AddFile(const std::string& path) { Add(path, false); }
+void FlushGroup::AddFile(const std::string& path, FlushStart start) { Add(path, false, start); }
 
-void FlushGroup::AddDirectoryOf(const std::string& path) { Add(path, true); }
+void FlushGroup::AddDirectoryOf(const std::string& path, FlushStart start) {
+  Add(path, true, start);
+}
 
-void FlushGroup::Add(const std::string& path, bool directory) {
+void FlushGroup::Add(const std::string& path, bool directory, FlushStart start) {
   auto flush = std::make_unique<Flush>();
   flush->path = path;
+  flush->directory = directory;
   const Machine::State& state = StateOf(machine_);
   flush->result =
       directory ? OpenDirectoryOf(state, path, flush->fd) : OpenPlainFile(state, path, flush->fd);
-  if (flush->result == kErrNone) {
+  flush->atWait = flush->result == kErrNone && start == FlushStart::kAtWait;
+  if (flush->result == kErrNone && !flush->atWait) {
     Flush* running = flush.get();
     try {
       running->thread = std::thread(
@@ -110,6 +116,9 @@ void FlushGroup::Add(const std::string& path, bool directory) {
 
 std::vector<std::string> FlushGroup::Wait() {
   std::vector<std::string> failed;
+  for (const std::unique_ptr<Flush>& flush : flushes_) {
+    if (flush->atWait) flush->result = SyncFd(flush->fd.get(), !flush->directory);
+  }
   for (const std::unique_ptr<Flush>& flush : flushes_) {
     if (flush->thread.joinable()) flush->thread.join();
     if (flush->result != kErrNone) failed.push_back(flush->path);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct FlushWatch {
   std::mutex mutex;
   std::condition_variable allBegun;
   std::set<std::pair<std::string, bool>> flushed;  // host path, data only
+  std::set<std::string> onCaller;                  // host paths flushed on the test's thread
+  std::thread::id caller = std::this_thread::get_id();
   std::string failing;
   size_t expected = 0;
   size_t begun = 0;
@@ -43,6 +46,7 @@ int WatchedFlush(int fd, bool dataOnly) {
   std::unique_lock<std::mutex> lock(gWatch->mutex);
   const std::string path = HostPathOf(fd);
   gWatch->flushed.insert({path, dataOnly});
+  if (std::this_thread::get_id() == gWatch->caller) gWatch->onCaller.insert(path);
   ++gWatch->begun;
   gWatch->mostInFlight = std::max(gWatch->mostInFlight, ++gWatch->inFlight);
   gWatch->allBegun.notify_all();
@@ -104,6 +108,20 @@ TEST_F(FlushingTogether, FlushesEveryFileAndDirectoryItIsGivenAllAtOnce) {
   EXPECT_TRUE(group.Empty());
   group.AddFile("C:\\PB\\UPLOAD.LOG");
   EXPECT_TRUE(group.Wait().empty());
+}
+
+TEST_F(FlushingTogether, FlushesOneLeftToTheWaitOnTheCallersThreadBesideTheOthers) {
+  watch_.expected = 4;
+  FlushGroup group(machine_);
+  group.AddFile("C:\\FILES\\FILES.BBS");
+  group.AddDirectoryOf("C:\\PB\\FILESIDX.PB");
+  group.AddFile("C:\\PB\\UPLOAD.LOG", FlushStart::kAtWait);
+  group.AddFile("C:\\PB\\SIV_PROG.1");
+  EXPECT_TRUE(group.Wait().empty());
+  EXPECT_EQ(watch_.flushed, FilingFlushesOnTheHost());
+  EXPECT_EQ(watch_.onCaller,
+            std::set<std::string>{std::filesystem::canonical(C("PB/UPLOAD.LOG")).string()});
+  EXPECT_EQ(watch_.mostInFlight, 4u);
 }
 
 TEST_F(FlushingTogether, ReportsTheFailureOfAnyOneAndStillFlushesTheOthers) {

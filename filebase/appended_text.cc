@@ -1,9 +1,9 @@
 // Appended text; see appended_text.h.
 #include "filebase/appended_text.h"
 
-void AddFlushesOf(const AppendedText& text, dos::FlushGroup& flushes) {
-  flushes.AddFile(text.path);
-  if (text.MadeFile()) flushes.AddDirectoryOf(text.path);
+void AddFlushesOf(const AppendedText& text, dos::FlushGroup& flushes, dos::FlushStart start) {
+  flushes.AddFile(text.path, start);
+  if (text.MadeFile()) flushes.AddDirectoryOf(text.path, start);
 }
 
 bool CutBackWhileLast(const AppendedText& text) {

@@ -17,7 +17,8 @@ struct AppendedText {
 
 // The flushes that make the text durable: the file's data, and its
 // directory when the text made the file.
-void AddFlushesOf(const AppendedText& text, dos::FlushGroup& flushes);
+void AddFlushesOf(const AppendedText& text, dos::FlushGroup& flushes,
+                  dos::FlushStart start = dos::FlushStart::kNow);
 // Under the file's lock, cuts it back to where the text began while the
 // text is still the file's end (nothing appended behind it), and flushes
 // it. False when something stands behind it or the cut failed: the text
