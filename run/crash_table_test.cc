@@ -53,6 +53,28 @@ using filingtest::kMarker;
 using filingtest::kRecord;
 using scripted::kSource;
 
+// A small tmpfs over `dir` while it lives, so that BADDIR is a file system
+// of its own; a mount refused (not root) leaves `dir` as it was.
+class TmpfsOver {
+ public:
+  explicit TmpfsOver(const std::string& dir)
+      : dir_(dir),
+        mounted_(mount("upsieve-bad", dir.c_str(), "tmpfs", 0, "size=4m") == 0),
+        error_(mounted_ ? 0 : errno) {}
+  ~TmpfsOver() {
+    if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
+  }
+  TmpfsOver(const TmpfsOver&) = delete;
+  TmpfsOver& operator=(const TmpfsOver&) = delete;
+  bool mounted() const { return mounted_; }
+  int error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_;
+  int error_;
+};
+
 class CrashTable : public filingtest::FilingBbs {
  protected:
   void SetUp() override {
@@ -577,13 +599,8 @@ TEST_F(CrashTable, AKillInTheCopyToAnotherFileSystemLeavesTheRejectionOnceInBadD
     SCOPED_TRACE("killed at " + std::to_string(row.step) + (row.nameTaken ? ", name taken" : ""));
     Fresh();
     const std::string bad = Host("C:\\BAD");
-    if (mount("upsieve-bad", bad.c_str(), "tmpfs", 0, "size=4m") != 0) {
-      GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
-    }
-    struct Unmount {
-      std::string dir;
-      ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
-    } unmount{bad};
+    TmpfsOver tmpfs(bad);
+    if (!tmpfs.mounted()) GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(tmpfs.error());
     if (row.nameTaken) Put("C:\\BAD\\BROKEN.ZIP", "an older rejection");
     uploads = {"BROKEN.ZIP"};
     ASSERT_TRUE(RunKilledAt(row.step, 1, "Typed"));
@@ -669,13 +686,8 @@ TEST_F(CrashTable, AKillInAPutAsideCopyToAnotherFileSystemLeavesItOnceInBadDir) 
       Fresh(row.onDriveD);
       const std::string bad = Host(BadDir(row.onDriveD));
       fs::create_directories(bad);
-      if (mount("upsieve-bad", bad.c_str(), "tmpfs", 0, "size=4m") != 0) {
-        GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(errno);
-      }
-      struct Unmount {
-        std::string dir;
-        ~Unmount() { umount2(dir.c_str(), MNT_DETACH); }
-      } unmount{bad};
+      TmpfsOver tmpfs(bad);
+      if (!tmpfs.mounted()) GTEST_SKIP() << "tmpfs mount refused: " << std::strerror(tmpfs.error());
       ExpectPutAsideOnceAfterKillAt(row.upload, step, row.onDriveD);
     }
   }
