@@ -1,6 +1,7 @@
 // DOS attributes of host entries, the way a Samba share shows them: read-only
 // is the lack of the owner's write bit, dot files are hidden, hidden and system
 // may also be kept in the user.DOSATTRIB extended attribute.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -76,6 +77,27 @@ uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& 
     attrib |= stored & (kAttrHidden | kAttrSystem);
   }
   return attrib;
+}
+
+bool HiddenSystemDirectoryOf(int dirFd, const std::string& hostName, unsigned char type,
+                             uint8_t& attrib) {
+  // Only plain files and directories keep stored attributes; the rest, and
+  // an entry of unknown type, need their lstat.
+  if (type != DT_REG && type != DT_DIR) {
+    struct stat st {};
+    if (!StatEntry(dirFd, hostName, st)) return false;
+    attrib = AttributesOf(dirFd, hostName, st) & (kAttrHidden | kAttrSystem | kAttrDirectory);
+    return true;
+  }
+  attrib = type == DT_DIR ? kAttrDirectory : 0;
+  if (!hostName.empty() && hostName[0] == '.') attrib |= kAttrHidden;
+  char value[1024];
+  ssize_t size = GetEntryXattr(dirFd, hostName, value, sizeof value);
+  if (size < 0 && errno == ENOENT) return false;
+  uint8_t stored = 0;
+  if (size > 0 && ParseStoredAttributes(std::string(value, static_cast<size_t>(size)), stored))
+    attrib |= stored & (kAttrHidden | kAttrSystem);
+  return true;
 }
 
 int Machine::GetAttributes(const std::string& path, uint8_t& attrib) const {

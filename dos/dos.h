@@ -60,6 +60,13 @@ bool MatchPattern(const std::string& name, const std::string& pattern);
 // True when the text, upper-cased, is a valid 8.3 DOS name.
 bool IsValidShortName(const std::string& name);
 
+// An entry a pattern matched, as a host program is given it.
+struct NameMatch {
+  std::string hostPath;
+  bool directory = false;  // a real directory, never a link to one
+  bool operator==(const NameMatch&) const = default;
+};
+
 class Machine {
  public:
   Machine();
@@ -134,6 +141,11 @@ class Machine {
   std::string HostPath(const std::string& path) const;
   // The host path of the current directory of the current drive.
   std::string CurrentHostDir() const;
+  // The entries a DOS pattern matches, for handing on to a host program: what
+  // a search with the directory bit finds (in DOS order, hidden and system
+  // entries left out), without "." and "..", and without the dates and sizes
+  // a search reads. False when the pattern's directory cannot be opened.
+  bool MatchNames(const std::string& pattern, std::vector<NameMatch>& out) const;
   // The DOS path of a host path that lies under a mapped drive, empty otherwise.
   std::string DosPathOf(const std::string& hostPath) const;
 

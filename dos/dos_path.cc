@@ -19,12 +19,6 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string JoinHost(const std::string& root, const std::vector<std::string>& parts) {
-  std::string path = root == "/" ? "" : root;
-  for (const std::string& part : parts) path += "/" + part;
-  return path.empty() ? "/" : path;
-}
-
 // The host names of the first `count` parts of a path where each is certain
 // without a listing: a host part itself, or a DOS part whose upper-cased form
 // is a valid 8.3 name, which names the entry of exactly that name when there
@@ -112,6 +106,12 @@ bool ShownAsItself(const std::string& hostName) {
 }
 
 }  // namespace
+
+std::string JoinHost(const std::string& root, const std::vector<std::string>& parts) {
+  std::string path = root == "/" ? "" : root;
+  for (const std::string& part : parts) path += "/" + part;
+  return path.empty() ? "/" : path;
+}
 
 DosPath DosPath::Parent() const {
   DosPath parent = *this;

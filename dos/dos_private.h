@@ -114,6 +114,9 @@ struct Machine::State {
   int current = -1;
 };
 
+// "/root/a/b": host names below a drive's root.
+std::string JoinHost(const std::string& root, const std::vector<std::string>& parts);
+
 // The state of a machine, for the layer's functions that take a machine.
 const Machine::State& StateOf(const Machine& machine);
 
@@ -182,6 +185,11 @@ bool ParseStoredAttributes(const std::string& value, uint8_t& attrib);
 std::string FormatStoredAttributes(uint8_t attrib);
 
 uint8_t AttributesOf(int dirFd, const std::string& hostName, const struct stat& st);
+// The hidden, system and directory bits of an entry of an open directory,
+// with the listing's d_type standing in for its lstat where that tells
+// enough. False when the entry is gone.
+bool HiddenSystemDirectoryOf(int dirFd, const std::string& hostName, unsigned char type,
+                             uint8_t& attrib);
 // The read-only bit of AttributesOf alone, which needs no extended attribute.
 bool IsReadOnly(const struct stat& st);
 

@@ -112,34 +112,20 @@ bool IsDirectory(const std::string& hostPath) {
 }
 
 // Appends the host form of one DOS path word: its matches in DOS order when
-// its last part holds wildcards, else its translation. Those that are
-// directories are also added to `dirs`.
+// its last part holds wildcards (hidden and system entries left out, as a DOS
+// search leaves them), else its translation. Those that are directories are
+// also added to `dirs`.
 void AddTranslated(const std::string& word, dos::Machine& machine, std::vector<std::string>& out,
                    std::vector<std::string>& dirs) {
   size_t last = LastPartStart(word);
-  if (HasWildcards(word.substr(last))) {
-    std::string dir = word.substr(0, last);
-    dos::Machine* previous = &dos::Current();
-    dos::SetCurrent(&machine);
-    dos::Search search;
-    dos::FindData found;
-    bool any = false;
-    // The directory is walked once; each match is its host name in it.
-    std::string hostDir = dir.empty() ? std::string() : machine.HostPath(dir);
-    if (!hostDir.empty() && hostDir.back() != '/') hostDir += '/';
-    for (bool more = search.First(word, dos::kAttrDirectory, found); more;
-         more = search.Next(found)) {
-      if (std::strcmp(found.name, ".") == 0 || std::strcmp(found.name, "..") == 0) continue;
-      std::string host =
-          hostDir.empty() ? machine.HostPath(dir + found.name) : hostDir + search.HostName();
-      if (host.empty()) continue;
-      out.push_back(host);
-      // The search shows a link as a file, never as a directory.
-      if (found.attrib & dos::kAttrDirectory) dirs.push_back(host);
-      any = true;
+  std::vector<dos::NameMatch> matches;
+  if (HasWildcards(word.substr(last)) && machine.MatchNames(word, matches) && !matches.empty()) {
+    for (dos::NameMatch& match : matches) {
+      // A link is never shown as a directory.
+      if (match.directory) dirs.push_back(match.hostPath);
+      out.push_back(std::move(match.hostPath));
     }
-    dos::SetCurrent(previous);
-    if (any) return;
+    return;
   }
   std::string host = machine.HostPath(word);
   out.push_back(host.empty() ? word : host);

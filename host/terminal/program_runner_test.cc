@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -138,15 +139,32 @@ TEST_F(ProgramRunnerTest, WildcardsExpandInDosOrderOrPassThrough) {
   WriteAll(C("UPTEST.1/C.DAT"), "c");
   // Seen under an alias that sorts second; the program gets its host name.
   WriteAll(C("UPTEST.1/a long name.txt"), "l");
+  // Hidden and system entries are left out, as a DOS search leaves them.
+  WriteAll(C("UPTEST.1/.dotfile"), "d");
+  WriteAll(C("UPTEST.1/HIDDEN.TXT"), "h");
+  WriteAll(C("UPTEST.1/SYSTEM.DAT"), "s");
+  ASSERT_EQ(machine_.SetAttributes("C:\\UPTEST.1\\HIDDEN.TXT", dos::kAttrHidden), 0);
+  ASSERT_EQ(machine_.SetAttributes("C:\\UPTEST.1\\SYSTEM.DAT", dos::kAttrSystem), 0);
+  // Where the file system keeps no extended attributes they cannot be hidden.
+  uint8_t attrib = 0;
+  ASSERT_EQ(machine_.GetAttributes("C:\\UPTEST.1\\HIDDEN.TXT", attrib), 0);
+  const bool stored = (attrib & dos::kAttrHidden) != 0;
   ASSERT_EQ(machine_.ChangeDir("C:\\UPTEST.1"), 0);
-  const std::vector<std::string> order = {C("UPTEST.1/A.TXT"), C("UPTEST.1/a long name.txt"),
-                                          C("UPTEST.1/B.TXT"), C("UPTEST.1/C.DAT")};
+  std::vector<std::string> order = {C("UPTEST.1/A.TXT"), C("UPTEST.1/a long name.txt"),
+                                    C("UPTEST.1/B.TXT"), C("UPTEST.1/C.DAT")};
+  if (!stored) {
+    order.insert(order.begin() + 3, C("UPTEST.1/HIDDEN.TXT"));
+    order.push_back(C("UPTEST.1/SYSTEM.DAT"));
+  }
 
   for (const char* line : {"PKZIP C:\\UPTEST.1\\*.*", "PKZIP ????????.???"}) {
     SCOPED_TRACE(line);
     ASSERT_EQ(RunProgramLine(line, machine_, programs_, {}), 0);
     std::vector<std::string> args = Args();
-    args.resize(order.size());
+    // The words end where the stand-in's own lines begin.
+    args.erase(std::find_if(args.begin(), args.end(),
+                            [](const std::string& a) { return a.starts_with("cwd="); }),
+               args.end());
     EXPECT_EQ(args, order);
   }
   ASSERT_EQ(RunProgramLine("PKZIP C:\\UPTEST.1\\*.ARJ", machine_, programs_, {}), 0);
