@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +18,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "host/log_text.h"
@@ -52,6 +53,27 @@ int OpenRedirection(const std::string& path, bool output, bool append) {
   else
     flags |= O_RDONLY;
   return open(path.c_str(), flags, 0644);
+}
+
+// /dev/null for the standard descriptors a child has no other use for,
+// opened once. Before each use it is checked to be that device still: a
+// number closed behind the runner's back may name another file by now (which
+// is then left alone). -1 when it cannot be opened.
+int NullDevice() {
+  static std::mutex mutex;
+  static int fd = -1;
+  static struct stat opened;
+  std::lock_guard<std::mutex> lock(mutex);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == opened.st_rdev &&
+      st.st_ino == opened.st_ino && st.st_dev == opened.st_dev)
+    return fd;
+  fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (fd >= 0 && fstat(fd, &opened) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
 }
 
 long MillisecondsSince(const timespec& start) {
@@ -221,6 +243,8 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
   constexpr long kGatherOutputMs = 10;
   long outputDueMs = 0;
   LogLines lines(options.logFd);
+  // True when the child may have ended: its descriptor says so, or there
+  // is none to ask, or the wait was cut short.
   auto readOutput = [&](int timeoutMs, bool gather) {
     bool outputDue = !gather || MillisecondsSince(start) >= outputDueMs;
     pollfd fds[2] = {{endFd, POLLIN, 0}, {outputDue ? outputPipe : -1, POLLIN, 0}};
@@ -232,8 +256,11 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
       }
       outputDueMs = MillisecondsSince(start) + kGatherOutputMs;
     }
+    return endFd < 0 || got < 0 || fds[0].revents != 0;
   };
-  while (!HasEnded(pid)) {
+  // With a descriptor of the child, its end is asked for once that says so.
+  bool mayHaveEnded = endFd < 0;
+  while (!(mayHaveEnded && HasEnded(pid))) {
     long passedMs = MillisecondsSince(start);
     if (stopped.empty() && limitMs > 0 && passedMs >= limitMs) stopped = "time limit reached";
     if (stopped.empty() && watch.active() && passedMs >= nextWatchMs) {
@@ -251,7 +278,7 @@ bool WaitForChild(pid_t pid, const RunOptions& options, int outputPipe, UnpackWa
     if (endFd < 0) waitMs = std::min(waitMs, 10L);
     if (outputPipe >= 0 && outputDueMs > passedMs)
       waitMs = std::min(waitMs, outputDueMs - passedMs);
-    readOutput(static_cast<int>(std::max(waitMs, 0L)), true);
+    mayHaveEnded = readOutput(static_cast<int>(std::max(waitMs, 0L)), true);
   }
   // Whatever the program left running goes with it.
   kill(-pid, SIGKILL);
@@ -319,12 +346,18 @@ void LimitResource(int resource, uint64_t soft, uint64_t hard) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Each descriptor goes to its place through a copy above all three, so
-  // that one already sitting at 0, 1 or 2 is not overwritten before it is used.
-  int above = std::max({s.in, s.out, s.err, 2}) + 1;
-  if (dup2(s.in, above) < 0 || dup2(s.out, above + 1) < 0 || dup2(s.err, above + 2) < 0 ||
-      dup2(above, 0) < 0 || dup2(above + 1, 1) < 0 || dup2(above + 2, 2) < 0 ||
-      (s.workDir != nullptr && chdir(s.workDir) < 0)) {
+  // Each descriptor goes to its place straight when all three lie above 2;
+  // else through a copy above all three, so that one already sitting at 0, 1
+  // or 2 is not overwritten before it is used.
+  bool placed;
+  if (s.in > 2 && s.out > 2 && s.err > 2) {
+    placed = dup2(s.in, 0) >= 0 && dup2(s.out, 1) >= 0 && dup2(s.err, 2) >= 0;
+  } else {
+    int above = std::max({s.in, s.out, s.err, 2}) + 1;
+    placed = dup2(s.in, above) >= 0 && dup2(s.out, above + 1) >= 0 && dup2(s.err, above + 2) >= 0 &&
+             dup2(above, 0) >= 0 && dup2(above + 1, 1) >= 0 && dup2(above + 2, 2) >= 0;
+  }
+  if (!placed || (s.workDir != nullptr && chdir(s.workDir) < 0)) {
     s.error = errno;
     _exit(kRunNotStarted);
   }
@@ -379,7 +412,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     if (inputFd >= 0) close(inputFd);
     return kRunNotStarted;
   }
-  int nullFd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int nullFd = NullDevice();
 
   // Everything the child needs is made before the fork.
   std::vector<char*> argv;
@@ -429,7 +462,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
                      options.limits,
                      getpid()};
     childErrno = SpawnChild(start, pid);
-    for (int fd : {inputFd, outputFd, nullFd, logPipe[1]})
+    for (int fd : {inputFd, outputFd, logPipe[1]})
       if (fd >= 0) close(fd);
     if (childErrno != 0) {
       if (logPipe[0] >= 0) close(logPipe[0]);
@@ -441,7 +474,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) < 0) {
       Note(options.logFd, std::string("cannot run: ") + std::strerror(errno));
-      for (int fd : {inputFd, outputFd, nullFd, logPipe[0], logPipe[1]})
+      for (int fd : {inputFd, outputFd, logPipe[0], logPipe[1]})
         if (fd >= 0) close(fd);
       return kRunNotStarted;
     }
@@ -482,7 +515,7 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
       _exit(kRunNotStarted);
     }
     close(errorPipe[1]);
-    for (int fd : {inputFd, outputFd, nullFd, logPipe[1]})
+    for (int fd : {inputFd, outputFd, logPipe[1]})
       if (fd >= 0) close(fd);
     if (pid < 0) {
       close(errorPipe[0]);
@@ -509,7 +542,10 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     waited = WaitForChild(pid, options, logPipe[0], watch, status, stopped, ended);
     if (!waited) clock_gettime(CLOCK_MONOTONIC, &ended);
   }
-  double ms = (ended.tv_sec - started.tv_sec) * 1e3 + (ended.tv_nsec - started.tv_nsec) / 1e6;
+  // Whole microseconds, rounded, written as milliseconds with three places.
+  long long us =
+      ((ended.tv_sec - started.tv_sec) * 1000000000LL + ended.tv_nsec - started.tv_nsec + 500) /
+      1000;
   if (foreground) {
     sigset_t block, old;
     sigemptyset(&block);
@@ -534,8 +570,8 @@ int RunPreparedProgram(const PreparedProgram& program, const RunOptions& options
     result = kRunKilledBase + WTERMSIG(status);
   else
     result = kRunNotStarted;
-  char took[32];
-  std::snprintf(took, sizeof took, " after %.3f ms", ms);
-  Note(options.logFd, "exit " + std::to_string(result) + took);
+  std::string fraction = std::to_string(us % 1000);
+  Note(options.logFd, "exit " + std::to_string(result) + " after " + std::to_string(us / 1000) +
+                          "." + std::string(3 - fraction.size(), '0') + fraction + " ms");
   return result;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "dos/dos.h"
@@ -370,7 +371,10 @@ TEST_F(ProgramRunnerTest, TheLogGivesEachProgramsExitAndTime) {
   ASSERT_NE(at, std::string::npos) << text;
   double ms = std::atof(text.c_str() + at + 13);
   EXPECT_GE(ms, 200.0) << text;
-  EXPECT_NE(text.find(" ms\n", at), std::string::npos) << text;
+  EXPECT_LT(ms, 20000.0) << text;
+  // Milliseconds with three places, which the benchmark reads back.
+  EXPECT_TRUE(std::regex_search(text, std::regex("\nexit 0 after [1-9][0-9]*\\.[0-9]{3} ms\n$")))
+      << text;
 }
 
 // The options bbshost gives every program but the transfer.

@@ -30,10 +30,16 @@ void ReadLevel(int fd, TreeSize& size, std::vector<std::string>& subdirs) {
       at += entry->d_reclen;
       if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
       ++size.entries;
+      // The listing's type tells a directory and an entry that has no bytes
+      // to count; only plain files, and entries of unknown type, need lstat.
+      unsigned char type = entry->d_type;
       struct stat st;
-      if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (S_ISREG(st.st_mode)) size.bytes += static_cast<uint64_t>(st.st_size);
-      if (S_ISDIR(st.st_mode)) subdirs.push_back(entry->d_name);
+      if (type == DT_REG || type == DT_UNKNOWN) {
+        if (fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISREG(st.st_mode)) size.bytes += static_cast<uint64_t>(st.st_size);
+        if (S_ISDIR(st.st_mode)) type = DT_DIR;
+      }
+      if (type == DT_DIR) subdirs.push_back(entry->d_name);
     }
   }
   subdirs.shrink_to_fit();
