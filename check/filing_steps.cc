@@ -13,6 +13,7 @@
 #include "check/pack_dir.h"
 #include "check/put_aside.h"
 #include "check/repack.h"
+#include "check/step_sizes.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -101,17 +102,6 @@ class RecordedTarget {
   decltype(checkConfig.ulArea) ulArea_;
 };
 
-std::string ListPath(const FilingRecord& record) {
-  return checkConfig.moveDir + (record.isPrivate ? "FILES.PVT" : "FILES.BBS");
-}
-
-std::string UploadLogPath() { return JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG"); }
-
-int64_t SizeOf(const std::string& path) {
-  dos::File file;
-  return file.Open(path, dos::File::kRead, false) ? file.Size() : 0;
-}
-
 // What a file holds from `offset` on, as it is on the disk.
 std::string TailOf(const std::string& path, int64_t offset) {
   dos::File file;
@@ -135,8 +125,7 @@ void KeepDescription(FilingRecord& record, const Description& description) {
 // the caller for it.
 void Describe(FilingRecord& record) {
   if (!record.descriptionFound) KeepDescription(record, TakeDescription(record.filedName));
-  record.listSize = SizeOf(ListPath(record));
-  record.logSize = SizeOf(UploadLogPath());
+  NoteStepSizes(record);
   MarkStepDone(record, kStepDescribed);
 }
 
@@ -258,7 +247,13 @@ std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
 }  // namespace
 
 bool FinishFiling(FilingRecord& record) {
-  if (!record.Done(kStepDescribed)) Describe(record);
+  if (!record.Done(kStepDescribed)) {
+    Describe(record);
+  } else if (!record.stored && !record.recovered) {
+    // The "packed" mark that carried the sizes did not reach the disk:
+    // written again, now that the upload is in MOVEDIR.
+    MarkStepDone(record, kStepDescribed);
+  }
   // The description and the sizes are on the disk before any of the steps
   // below writes: behind those sizes the recovery looks for their marks.
   FilingFlushes flushes;

@@ -9,6 +9,7 @@
 #include "check/check_result.h"
 #include "check/current_check.h"
 #include "check/pack_dir.h"
+#include "check/step_sizes.h"
 #include "config/definitions.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -136,12 +137,13 @@ Repack RepackUpload(FilingRecord& record) {
   // The archive's data, comment included, reach the disk before it takes its
   // name, so that no power loss leaves the name on an archive without them.
   // They are flushed together with the "packed" mark (and the record's first
-  // write and its rename with it): the disk may hold any of these without the
+  // write and its rename with it, and the sizes for a description the check
+  // found): the disk may hold any of these without the
   // others, as the next run drops the pack directory, and the record with
   // it, until the archive has its name.
   dos::FlushGroup flushes(dos::Current());
   flushes.AddFile(packed, dos::FlushStart::kAtWait);
-  MarkStepDone(record, kStepPacked, flushes);
+  MarkPackedAndDescribed(record, flushes);
   const std::vector<std::string> failed = flushes.Wait();
   NoteRecordFlushes(record, failed);
   if (std::find(failed.begin(), failed.end(), packed) != failed.end()) {

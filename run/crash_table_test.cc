@@ -509,6 +509,8 @@ TEST_F(CrashTable, ARecordWithoutTheBannerMarkLeavesTheFiledArchiveAsItIs) {
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("steps ")) {
         uint32_t steps = static_cast<uint32_t>(std::stoul(line.substr(6)));
+        // An older build also marked the upload in MOVEDIR with its description.
+        if (steps & kStepDescribed) steps |= kStepInMoveDir;
         line = "steps " + std::to_string(steps & ~uint32_t{kStepBanner});
       }
       older += line + "\n";
@@ -695,29 +697,37 @@ TEST_F(CrashTable, AKillInAPutAsideCopyToAnotherFileSystemLeavesItOnceInBadDir) 
 
 // The power goes while a later copy of the record is appended: the copy is
 // cut short. The whole copy before it holds, and the next call files the
-// upload once.
+// upload once. A description the check found goes with the "packed" mark,
+// one the caller typed in a copy of its own.
 TEST_F(CrashTable, ARecordCutShortKeepsItsWholeCopyBefore) {
-  Fresh();
-  uploads = {"PLAIN.ZIP"};
-  ASSERT_TRUE(RunKilledAt(kStepDescribed, 1, "Typed"));
-  std::string record = Read(kRecord);
-  // The first copy, the one that marks the repack ended, the described one.
-  ASSERT_EQ(Count(record, "\nend\n"), 3);
-  {
-    std::ofstream torn(Host(kRecord), std::ios::binary | std::ios::app);
-    torn << record.substr(0, record.size() / 4);
-  }
+  struct Case {
+    const char* upload;
+    int copies;  // the first, the one that marks the repack ended, the described one
+    const char* description;
+  } cases[] = {{"PLAIN.ZIP", 2, "The archive PLAIN.ZIP"}, {"BARE.ZIP", 3, "Typed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.upload);
+    Fresh();
+    uploads = {c.upload};
+    ASSERT_TRUE(RunKilledAt(kStepDescribed, 1, "Typed"));
+    std::string record = Read(kRecord);
+    ASSERT_EQ(Count(record, "\nend\n"), c.copies);
+    {
+      std::ofstream torn(Host(kRecord), std::ios::binary | std::ios::app);
+      torn << record.substr(0, record.size() / 4);
+    }
 
-  CallAgain("Typed again", 1);
-  std::string list = Read("C:\\FILES\\FILES.BBS");
-  EXPECT_EQ(Entries(list, "PLAIN.ZIP"), 1);
-  // The description of the whole copy, not asked again.
-  EXPECT_NE(list.find("The archive PLAIN.ZIP"), std::string::npos);
-  EXPECT_EQ(list.find("Typed again"), std::string::npos);
-  EXPECT_EQ(Count(Read(kIndex), "PLAIN.ZIP"), 1);
-  EXPECT_EQ(Count(Read("C:\\PB\\UPLOAD.LOG"), "Upload of PLAIN.ZIP "), 1);
-  EXPECT_FALSE(Exists("C:\\UP.1\\PLAIN.ZIP"));
-  EXPECT_FALSE(Exists(kRecord));
+    CallAgain("Typed again", 1);
+    std::string list = Read("C:\\FILES\\FILES.BBS");
+    EXPECT_EQ(Entries(list, c.upload), 1);
+    // The description of the whole copy, not asked again.
+    EXPECT_NE(list.find(c.description), std::string::npos);
+    EXPECT_EQ(list.find("Typed again"), std::string::npos);
+    EXPECT_EQ(Count(Read(kIndex), c.upload), 1);
+    EXPECT_EQ(Count(Read("C:\\PB\\UPLOAD.LOG"), std::string("Upload of ") + c.upload + " "), 1);
+    EXPECT_FALSE(Exists(std::string("C:\\UP.1\\") + c.upload));
+    EXPECT_FALSE(Exists(kRecord));
+  }
 }
 
 // Killed between MOVEDIR and the description step, the next call takes the
