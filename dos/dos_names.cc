@@ -1,5 +1,6 @@
 // DOS names: the 8.3 form, wildcard patterns, and the short aliases that host
 // names which are no valid 8.3 names are seen under.
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -20,6 +21,20 @@ bool IsShortNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   static const std::string kExtra = "!#$%&'()-@^_`{}~";
   return kExtra.find(c) != std::string::npos;
+}
+
+// True for a name that is its own 8.3 name: valid and in upper case.
+bool IsOwnShortName(const std::string& name) {
+  size_t dot = name.find('.');
+  size_t base = dot == std::string::npos ? name.size() : dot;
+  if (base == 0 || base > 8) return false;
+  if (dot != std::string::npos && (name.size() - dot - 1 == 0 || name.size() - dot - 1 > 3))
+    return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    // A second dot is no short name character either.
+    if (i != dot && !IsShortNameChar(name[i])) return false;
+  }
+  return true;
 }
 
 struct NameParts {
@@ -149,6 +164,8 @@ bool MatchPattern(const std::string& name, const std::string& pattern) {
 }
 
 std::vector<std::string> AssignShortNames(const std::vector<std::string>& hostNames) {
+  // Most directories hold such names alone: each keeps its own.
+  if (std::all_of(hostNames.begin(), hostNames.end(), IsOwnShortName)) return hostNames;
   std::vector<std::string> result(hostNames.size());
   std::map<std::string, std::vector<size_t>> byShortName;
   for (size_t i = 0; i < hostNames.size(); ++i) {

@@ -96,6 +96,12 @@ struct AliasCase {
 TEST(AssignShortNames, KeepsValidNamesAndAliasesTheRest) {
   const AliasCase cases[] = {
       {{"README.TXT", "file_id.diz"}, {"README.TXT", "FILE_ID.DIZ"}},
+      // Names that are their own short names, however many, keep them.
+      {{"A.B", "FILE_ID.DIZ", "LEVEL01.DAT", "NOEXT", "X~1.TXT", "{}~!.$%&"},
+       {"A.B", "FILE_ID.DIZ", "LEVEL01.DAT", "NOEXT", "X~1.TXT", "{}~!.$%&"}},
+      // One that is not spoils none of them.
+      {{"A.B", "A.B.C", "ABCDEFGHI", "LEVEL01.DAT", "Lower.dat", "TOOLONGX.ABCD", "X."},
+       {"A.B", "AB~1.C", "ABCDEF~1", "LEVEL01.DAT", "LOWER.DAT", "TOOLON~1.ABC", "X~1"}},
       {{"LongFileName.txt"}, {"LONGFI~1.TXT"}},
       {{"LongFileName.txt", "LongFileNumber.txt"}, {"LONGFI~1.TXT", "LONGFI~2.TXT"}},
       // On a case clash the name already in upper case keeps it.
