@@ -31,7 +31,6 @@ std::string FiledName() {
 }
 
 bool DosFileExists(const std::string& path) {
-  uint8_t attrib = 0;
-  if (dos::Current().GetAttributes(path, attrib) != dos::kErrNone) return false;
-  return (attrib & dos::kAttrDirectory) == 0;
+  dos::EntryKind kind = dos::KindOf(dos::Current(), path);
+  return kind != dos::EntryKind::kMissing && kind != dos::EntryKind::kDirectory;
 }

@@ -72,6 +72,16 @@ struct Entry {
   unsigned char type = 0;  // the listing's d_type (DT_REG ...), 0 when not known
 };
 
+// The host names of an open directory without "." and "..", each with its
+// d_type, as read; a directory read once serves both a test for a name and
+// its entries.
+struct HostListing {
+  std::vector<std::pair<std::string, unsigned char>> names;
+  bool read = false;  // false when the directory could not be read to its end
+};
+HostListing ReadHostNames(int dirFd);
+// The entries of a listing, each with its 8.3 name, in the order of those names.
+std::vector<Entry> EntriesOf(HostListing listing);
 // The entries of an open directory without "." and "..", each with its 8.3
 // name, in the order of those names.
 std::vector<Entry> ListDirectory(int dirFd);
@@ -79,9 +89,9 @@ std::vector<Entry> ListDirectory(int dirFd);
 // case, else, for a part without wildcards, its host name without regard to
 // case. Null when there is none.
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part);
-// True when a host entry of the open directory has the name without regard to
-// case, or when the directory cannot be read.
-bool HasNameNoCase(int dirFd, const std::string& name);
+// True when a host entry of the listing has the name without regard to case,
+// or when the directory could not be read.
+bool HasNameNoCase(const HostListing& listing, const std::string& name);
 // The same, looked up in an open directory, with the entry's lstat when `st`
 // is given (false when that fails).
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st = nullptr);

@@ -3,14 +3,20 @@
 #include <sys/stat.h>
 
 #include "dos/dos.h"
+#include "dos/dos_private.h"
 
 namespace dos {
 
 EntryKind KindOf(const Machine& machine, const std::string& path) {
-  std::string host = machine.HostPath(path);
-  if (host.empty()) return EntryKind::kMissing;
-  struct stat info;
-  if (lstat(host.c_str(), &info) != 0) return EntryKind::kMissing;
+  // One walk: the entry's own status comes with its lookup, links unfollowed.
+  Target target;
+  if (Locate(StateOf(machine), path, target) != kErrNone || !target.exists) {
+    return EntryKind::kMissing;
+  }
+  struct stat info = target.st;
+  if (target.isRoot && lstat(machine.DriveRoot(target.drive).c_str(), &info) != 0) {
+    return EntryKind::kMissing;
+  }
   if (S_ISREG(info.st_mode)) return EntryKind::kFile;
   if (S_ISDIR(info.st_mode)) return EntryKind::kDirectory;
   return EntryKind::kOther;

@@ -40,11 +40,13 @@ int OpenPlainFile(const Machine::State& state, const std::string& path, Fd& file
 }
 
 // The directory that holds the entry `path` names, opened for its flush.
+// The entry itself is not looked up: its directory is all a flush needs.
 int OpenDirectoryOf(const Machine::State& state, const std::string& path, Fd& dir) {
-  Target target;
-  if (Locate(state, path, target) != kErrNone || !target.dir.ok()) return kErrPathNotFound;
-  dir = std::move(target.dir);
-  return kErrNone;
+  DosPath parsed;
+  if (path.empty() || !ParsePath(state, path, parsed)) return kErrPathNotFound;
+  const Drive& drive = state.drives[parsed.drive];
+  dir = parsed.parts.empty() ? OpenHostDir(drive.root) : OpenDosDir(drive, parsed.Parent());
+  return dir.ok() ? kErrNone : kErrPathNotFound;
 }
 
 }  // namespace

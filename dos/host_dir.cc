@@ -52,12 +52,17 @@ bool VisitNames(int dirFd, Visit visit) {
 
 }  // namespace
 
-std::vector<Entry> ListDirectory(int dirFd) {
-  std::vector<std::pair<std::string, unsigned char>> listed;
-  VisitNames(dirFd, [&](const char* name, unsigned char type) {
-    listed.emplace_back(name, type);
+HostListing ReadHostNames(int dirFd) {
+  HostListing listing;
+  listing.read = VisitNames(dirFd, [&](const char* name, unsigned char type) {
+    listing.names.emplace_back(name, type);
     return true;
   });
+  return listing;
+}
+
+std::vector<Entry> EntriesOf(HostListing listing) {
+  auto& listed = listing.names;
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> names;
   names.reserve(listed.size());
@@ -73,6 +78,8 @@ std::vector<Entry> ListDirectory(int dirFd) {
   return entries;
 }
 
+std::vector<Entry> ListDirectory(int dirFd) { return EntriesOf(ReadHostNames(dirFd)); }
+
 const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& part) {
   for (const Entry& e : entries) {
     if (EqualNoCase(e.dosName, part)) return &e;
@@ -84,13 +91,12 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
   return nullptr;
 }
 
-bool HasNameNoCase(int dirFd, const std::string& name) {
-  bool found = false;
-  bool read = VisitNames(dirFd, [&](const char* hostName, unsigned char) {
-    found = EqualNoCase(hostName, name);
-    return !found;
-  });
-  return found || !read;
+bool HasNameNoCase(const HostListing& listing, const std::string& name) {
+  if (!listing.read) return true;
+  for (const auto& item : listing.names) {
+    if (EqualNoCase(item.first, name)) return true;
+  }
+  return false;
 }
 
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
@@ -105,8 +111,9 @@ bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st
   }
   // Any part but an alias names an entry only when a host name equals it but
   // for case. A missing name spares the aliases of a whole directory.
-  if (!CouldBeAlias(upper) && !HasWildcards(part) && !HasNameNoCase(dirFd, part)) return false;
-  std::vector<Entry> entries = ListDirectory(dirFd);
+  HostListing listing = ReadHostNames(dirFd);
+  if (!CouldBeAlias(upper) && !HasWildcards(part) && !HasNameNoCase(listing, part)) return false;
+  std::vector<Entry> entries = EntriesOf(std::move(listing));
   const Entry* entry = FindEntry(entries, part);
   if (entry == nullptr) return false;
   out = *entry;

@@ -1,5 +1,6 @@
 // Find first / find next: a snapshot of the matching entries of a directory,
 // taken when the search starts.
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -25,6 +26,13 @@ FindData MakeFindData(const std::string& name, uint8_t attrib, const struct stat
 // Hidden, system and directory entries are found only when the mask asks.
 bool PassesMask(uint8_t attrib, uint8_t mask) {
   return (attrib & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+}
+
+// What the listing tells already: a directory, or a dot file (hidden), that
+// the mask leaves out needs no status nor attributes read.
+bool MayPassMask(const Entry& entry, uint8_t mask) {
+  if (entry.type == DT_DIR && !(mask & kAttrDirectory)) return false;
+  return entry.hostName[0] != '.' || (mask & kAttrHidden);
 }
 
 }  // namespace
@@ -67,12 +75,13 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   bool exact = !HasWildcards(last);
   // A name of no alias form is found only under a host name that equals it
   // but for case: where there is none, the names need no aliases.
-  bool none = exact && !hostName && !CouldBeAlias(ToUpper(last)) && !HasNameNoCase(dir.get(), last);
-  for (const Entry& entry : none ? std::vector<Entry>{} : ListDirectory(dir.get())) {
+  HostListing listing = ReadHostNames(dir.get());
+  bool none = exact && !hostName && !CouldBeAlias(ToUpper(last)) && !HasNameNoCase(listing, last);
+  for (const Entry& entry : none ? std::vector<Entry>{} : EntriesOf(std::move(listing))) {
     bool match = hostName ? entry.hostName == last
                           : MatchPattern(entry.dosName, last) ||
                                 (exact && EqualNoCase(entry.hostName, last));
-    if (!match) continue;
+    if (!match || !MayPassMask(entry, attrib)) continue;
     struct stat st {};
     if (!StatEntry(dir.get(), entry.hostName, st)) continue;
     uint8_t entryAttrib = AttributesOf(dir.get(), entry.hostName, st);
