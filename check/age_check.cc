@@ -30,6 +30,13 @@ const char* FormatDosDate(uint16_t date) {
 
 bool IsTooOld() {
   dos::Search search;
+  // Without the debug log of every file, only a file dated too early needs
+  // its attributes read (a hidden or system file does not count).
+  if (!checkConfig.debug) {
+    search.KeepOnly([](const dos::FindData& file) {
+      return static_cast<int32_t>(file.date) < checkConfig.maxAge;
+    });
+  }
   dos::FindData found;
   for (bool more = search.First(checkConfig.testDir + "*.*", 0, found); more;
        more = search.Next(found)) {

@@ -54,6 +54,25 @@ TEST_F(AgeCheckTest, WithoutACutOffEveryFileIsTooOldAndAnEmptyDirectoryIsNot) {
   EXPECT_TRUE(IsTooOld());
 }
 
+// DOS finds no hidden or system file with a search for plain files; neither
+// counts, with the debug log or without.
+TEST_F(AgeCheckTest, HiddenAndSystemFilesDoNotCount) {
+  for (bool debug : {false, true}) {
+    checkConfig.debug = debug;
+    File("HIDDEN.EXE", 1990, 1, 1);
+    File("SYSTEM.EXE", 1990, 1, 1);
+    ASSERT_EQ(dos::Current().SetAttributes("C:\\UPTEST.1\\HIDDEN.EXE", dos::kAttrHidden),
+              dos::kErrNone);
+    ASSERT_EQ(dos::Current().SetAttributes("C:\\UPTEST.1\\SYSTEM.EXE", dos::kAttrSystem),
+              dos::kErrNone);
+    File("NEW.EXE", 1995, 1, 1);
+    EXPECT_FALSE(IsTooOld()) << debug;
+    File("OLD.EXE", 1994, 12, 31);
+    EXPECT_TRUE(IsTooOld()) << debug;
+    ASSERT_EQ(dos::Current().Delete("C:\\UPTEST.1\\OLD.EXE"), dos::kErrNone);
+  }
+}
+
 TEST_F(AgeCheckTest, DebugLinesNameEachFileUpToTheFirstTooOld) {
   checkConfig.debug = true;
   File("OLD.EXE", 1994, 12, 31);

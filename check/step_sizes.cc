@@ -12,10 +12,7 @@ std::string ListPath(const FilingRecord& record) {
 
 std::string UploadLogPath() { return JoinPath(runState.hostDir.value_or(""), "UPLOAD.LOG"); }
 
-int64_t SizeOf(const std::string& path) {
-  dos::File file;
-  return file.Open(path, dos::File::kRead, false) ? file.Size() : 0;
-}
+int64_t SizeOf(const std::string& path) { return dos::SizeOfFile(dos::Current(), path); }
 
 void NoteStepSizes(FilingRecord& record) {
   record.listSize = SizeOf(ListPath(record));

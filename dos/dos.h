@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,8 +180,14 @@ class Search {
   // The host's name of the entry the last First or Next gave ("." and ".."
   // for themselves), so that its host path needs no second walk.
   const std::string& HostName() const;
+  // Set before First: an entry that `keep` turns down is left out before its
+  // stored attributes are read, so a search that wants few entries reads the
+  // attributes of those few. `keep` sees the name, date, time and size; its
+  // attrib is still 0.
+  void KeepOnly(std::function<bool(const FindData&)> keep);
 
  private:
+  std::function<bool(const FindData&)> keep_;
   std::vector<FindData> entries_;
   std::vector<std::string> hostNames_;
   size_t next_ = 0;
@@ -269,6 +276,8 @@ enum class EntryKind {
 };
 
 EntryKind KindOf(const Machine& machine, const std::string& path);
+// The size of the regular file a DOS path names, 0 for anything else.
+int64_t SizeOfFile(const Machine& machine, const std::string& path);
 
 }  // namespace dos
 

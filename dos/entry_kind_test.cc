@@ -41,6 +41,21 @@ TEST_F(EntryKindTest, TellsFilesAndDirectoriesFromEverythingElse) {
   EXPECT_EQ(dos::KindOf(machine, "C:\\PIPE"), dos::EntryKind::kOther);
   EXPECT_EQ(dos::KindOf(machine, "C:\\MISSING.TXT"), dos::EntryKind::kMissing);
   EXPECT_EQ(dos::KindOf(machine, "Q:\\PLAIN.TXT"), dos::EntryKind::kMissing);
+  EXPECT_EQ(dos::KindOf(machine, "C:\\"), dos::EntryKind::kDirectory);
+}
+
+TEST_F(EntryKindTest, SizeOfAPlainFileOnly) {
+  std::filesystem::create_directory(root + "/SUB");
+  std::ofstream(root + "/PLAIN.TXT") << "12345";
+  std::ofstream(root + "/outside.txt") << "secret";
+  ASSERT_EQ(symlink((root + "/outside.txt").c_str(), (root + "/LINK.TXT").c_str()), 0);
+
+  EXPECT_EQ(dos::SizeOfFile(machine, "C:\\PLAIN.TXT"), 5);
+  EXPECT_EQ(dos::SizeOfFile(machine, "c:\\plain.txt"), 5);
+  EXPECT_EQ(dos::SizeOfFile(machine, "C:\\LINK.TXT"), 0);
+  EXPECT_EQ(dos::SizeOfFile(machine, "C:\\SUB"), 0);
+  EXPECT_EQ(dos::SizeOfFile(machine, "C:\\MISSING.TXT"), 0);
+  EXPECT_EQ(dos::SizeOfFile(machine, "C:\\"), 0);
 }
 
 }  // namespace

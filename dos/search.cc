@@ -84,6 +84,11 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
     if (!match || !MayPassMask(entry, attrib)) continue;
     struct stat st {};
     if (!StatEntry(dir.get(), entry.hostName, st)) continue;
+    if (keep_) {
+      FindData seen = MakeFindData(entry.dosName, S_ISDIR(st.st_mode) ? kAttrDirectory : 0, st);
+      seen.attrib = 0;
+      if (!keep_(seen)) continue;
+    }
     uint8_t entryAttrib = AttributesOf(dir.get(), entry.hostName, st);
     if (!PassesMask(entryAttrib, attrib)) continue;
     entries_.push_back(MakeFindData(entry.dosName, entryAttrib, st));
@@ -91,6 +96,8 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   }
   return Next(out);
 }
+
+void Search::KeepOnly(std::function<bool(const FindData&)> keep) { keep_ = std::move(keep); }
 
 bool Search::Next(FindData& out) {
   if (next_ >= entries_.size()) return false;

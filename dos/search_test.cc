@@ -99,6 +99,42 @@ TEST_F(SearchTest, DataBlockDescribesTheEntry) {
   EXPECT_EQ(data.size, 0u);
 }
 
+// Entries the filter keeps come with their whole attributes and still pass
+// the mask; the rest are not found.
+TEST_F(SearchTest, KeepOnlyLeavesOutWhatItTurnsDown) {
+  ASSERT_EQ(machine_.SetAttributes("C:\\UP\\TEST.ZIP", kAttrSystem), kErrNone);
+  struct Case {
+    uint8_t mask;
+    Names found;
+    std::vector<uint8_t> attribs;
+  } cases[] = {
+      {0, {"READONLY.TXT"}, {kAttrArchive | kAttrReadOnly}},
+      {kAttrSystem,
+       {"READONLY.TXT", "TEST.ZIP"},
+       {kAttrArchive | kAttrReadOnly, kAttrArchive | kAttrSystem}},
+  };
+  for (const Case& c : cases) {
+    Search search;
+    std::vector<uint8_t> seenAttribs;
+    search.KeepOnly([&](const FindData& data) {
+      seenAttribs.push_back(data.attrib);
+      return std::string(data.name) != "README" && std::string(data.name) != "FILE_ID.DIZ";
+    });
+    Names found;
+    std::vector<uint8_t> attribs;
+    FindData data;
+    for (bool more = search.First("C:\\UP\\*.*", c.mask, data); more; more = search.Next(data)) {
+      found.push_back(data.name);
+      attribs.push_back(data.attrib);
+    }
+    EXPECT_EQ(found, c.found) << int(c.mask);
+    EXPECT_EQ(attribs, c.attribs) << int(c.mask);
+    // The filter sees no attributes, and neither the hidden file nor the
+    // directory, which the mask leaves out by their names and kinds.
+    EXPECT_EQ(seenAttribs, std::vector<uint8_t>(4, 0)) << int(c.mask);
+  }
+}
+
 TEST_F(SearchTest, DeletionsDuringTheWalkDoNotDisturbIt) {
   for (int i = 0; i < 50; ++i) MakeFile(C("UP/F" + std::to_string(i) + ".DAT"));
   Search search;
