@@ -22,6 +22,7 @@
 #include "core/run_state.h"
 #include "core/status_screen.h"
 #include "filebase/file_index.h"
+#include "filebase/index_copy_ahead.h"
 #include "filebase/upload_log.h"
 #include "host/host.h"
 
@@ -122,6 +123,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   ShowFileAndSize(name, size);
 
   FilingRecord record;
+  IndexCopyAhead indexCopy;
   if (currentCheck.unchecked) {
     record = BeginFiling();
     if (!MoveUncheckedFile(record)) {
@@ -145,6 +147,9 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
     if (!Rejected()) {
       CopyIncludeFile();
       record = BeginFiling();
+      // The index's copy with the record in place is made while the pack
+      // program runs, for the index step to take.
+      if (checkConfig.ulArea != 0) indexCopy.Start(filedName, checkConfig.ulArea);
       repack = RepackUpload(record);
     }
     if (Rejected() || repack == Repack::kNameTaken) {
@@ -156,7 +161,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   NoteFiled(filedName);
 
   MarkStepDone(record, kStepInMoveDir);
-  if (!FinishFiling(record)) return CheckDone;
+  if (!FinishFiling(record, &indexCopy)) return CheckDone;
   HostPrintf("\n\n   %s\n", MSG_WAIT);
   HostPause(runState.terminateAfterCheck ? 1000 : 100);
   return CheckDone;

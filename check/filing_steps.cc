@@ -201,8 +201,9 @@ bool List(FilingRecord& record, FilingFlushes& flushes) {
 }
 
 // Step 5: the index record, the flush of the index's directory left to
-// `flushes`.
-void Index(FilingRecord& record, FilingFlushes& flushes) {
+// `flushes`; the copy `indexCopy` made during the repack serves when the
+// index is still the one it was made from.
+void Index(FilingRecord& record, FilingFlushes& flushes, IndexCopyAhead* indexCopy) {
   if (checkConfig.ulArea == 0) return;
   // The duplicate test found no record of the name before, so one there is ours.
   if (record.recovered && IsInFileIndex(record.filedName)) {
@@ -210,8 +211,8 @@ void Index(FilingRecord& record, FilingFlushes& flushes) {
     return;
   }
   if (AddToFileIndex(record.filedName, checkConfig.ulArea,
-                     record.fingerprint ? &*record.fingerprint : nullptr,
-                     &flushes.Group()) == IndexUpdate::kNotWritten) {
+                     record.fingerprint ? &*record.fingerprint : nullptr, &flushes.Group(),
+                     indexCopy) == IndexUpdate::kNotWritten) {
     flushes.Settle(record);
     KeepForRecovery(record, "not added to the index");
   }
@@ -246,7 +247,7 @@ std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
 
 }  // namespace
 
-bool FinishFiling(FilingRecord& record) {
+bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
   if (!record.Done(kStepDescribed)) {
     Describe(record);
   } else if (!record.stored && !record.recovered) {
@@ -283,7 +284,7 @@ bool FinishFiling(FilingRecord& record) {
   HostPrintf("\x02\xFE\xFE");
   HostPrintf("\f");
   if (!record.Done(kStepIndexed)) {
-    Index(record, flushes);
+    Index(record, flushes, indexCopy);
     MarkStepDone(record, kStepIndexed);
   }
   if (!record.Done(kStepCounted)) {

@@ -13,8 +13,10 @@ FilingRecord BeginFiling();
 // Every step the record does not mark done, in order, then the received copy
 // deleted and the record removed. A step that a full disk stops leaves the
 // upload put aside (false) or kept for the recovery (the run ends); see
-// filing_failure.h.
-bool FinishFiling(FilingRecord& record);
+// filing_failure.h. The index step takes the copy of the index that
+// `indexCopy` made meanwhile, if any.
+class IndexCopyAhead;
+bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy = nullptr);
 // Start-up: finishes the upload a stopped run of this node left half filed,
 // before anything else. A record whose upload never reached MOVEDIR is
 // dropped (with what its repack left there), so the file is checked again.

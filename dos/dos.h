@@ -193,6 +193,24 @@ class Search {
   size_t next_ = 0;
 };
 
+// One state of an open file: the file itself (device and inode), its size
+// and its modification time. Two stamps of one open file are equal only if
+// nothing was written to it between them, provided the first is settled:
+// its modification time lay before the moment it was taken (a file system
+// that keeps whole seconds gives a later write of the same second the same
+// time; a settled stamp of one is two seconds old).
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedNs = 0;  // since 1970
+  bool settled = false;
+  bool SameState(const FileStamp& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs;
+  }
+};
+
 // A file opened through the DOS layer. Text mode writes CR LF for LF and reads
 // CR LF as LF; binary mode changes nothing. Links, devices, FIFOs and sockets
 // are never opened.
@@ -229,6 +247,8 @@ class File {
   bool Seek(int64_t offset);
   // The size in bytes on the disk.
   int64_t Size() const;
+  // The file's stamp now; nullopt when it is not open or fstat fails.
+  std::optional<FileStamp> Stamp() const;
   // Exclusive advisory lock of the whole file, waiting: an open file
   // description byte-range lock of every byte, which NFS and SMB mounts
   // honour across machines (and which a flock over NFS becomes). Released on

@@ -2,6 +2,7 @@
 // files are ever opened: never a link, a device, a FIFO or a socket.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -208,6 +209,29 @@ int64_t File::Size() const {
   struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
   return st.st_size;
+}
+
+namespace {
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+}  // namespace
+
+std::optional<FileStamp> File::Stamp() const {
+  // Read before the fstat: a write after it takes at least this time, as
+  // the kernel stamps writes with this clock.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modifiedNs = Nanoseconds(st.st_mtim);
+  const int64_t margin = st.st_mtim.tv_nsec == 0 ? 2'000'000'000 : 0;
+  stamp.settled = stamp.modifiedNs + margin < Nanoseconds(now);
+  return stamp;
 }
 
 namespace {

@@ -26,9 +26,12 @@ enum class IndexUpdate {
 // (once the lock is released) goes into that group instead of being waited
 // for; without a fingerprint only, as FILESIDX.SHA needs it before its own
 // rename.
+// With `ahead`, the copy it made for this name and area serves if the index
+// is still the one it was made from.
+class IndexCopyAhead;
 IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
                            const ContentFingerprint* fingerprint = nullptr,
-                           dos::FlushGroup* flushes = nullptr);
+                           dos::FlushGroup* flushes = nullptr, IndexCopyAhead* ahead = nullptr);
 
 // FILESIDX.PB in the host's system directory.
 std::string FileIndexPath();

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "core/debug_log.h"
-#include "filebase/file_index.h"
 #include "filebase/index_stream.h"
-#include "host/host.h"
 
 namespace {
 
@@ -35,10 +32,10 @@ size_t EndOfRun(const char* records, size_t from, size_t count) {
   return from;
 }
 
-// One read of the index: finds the place of `added` and shows one "." per
-// run of records of one area. Runs of other areas, and of its own once the
-// place is found, are passed over with a look at their area alone.
-bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
+// One read of the index: finds the place of `added` and tells `trace` of
+// each run of records of one area. Runs of other areas, and of its own once
+// the place is found, are passed over with a look at their area alone.
+bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place, CopyTrace& trace) {
   const int16_t area = added.Area();
   const std::string name = added.Name();
   IndexReader reader(index);
@@ -53,7 +50,7 @@ bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
       const char* record = records + i * kIndexRecordSize;
       int16_t recordArea = RecordArea(record);
       if (recordArea != previousArea) {
-        HostPrintf(".");
+        if (trace.onRun) trace.onRun();
         previousArea = recordArea;
       }
       if (greater || recordArea != area) {
@@ -70,10 +67,7 @@ bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place) {
     total += count;
   }
   if (reader.Failed()) return false;
-  if (reader.BrokenTail() > 0) {
-    DebugLogF("%s: %zu bytes at the end make no whole record, dropped", FileIndexPath().c_str(),
-              reader.BrokenTail());
-  }
+  trace.brokenTail = reader.BrokenTail();
   place.records = total;
   place.position = greater.value_or(behindArea.value_or(total));
   return true;
@@ -155,7 +149,8 @@ bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& ad
 
 }  // namespace
 
-bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added) {
+bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added,
+                        CopyTrace& trace) {
   Place place;
-  return FindPlace(index, added, place) && CopyWithRecord(index, copy, added, place);
+  return FindPlace(index, added, place, trace) && CopyWithRecord(index, copy, added, place);
 }

@@ -3,14 +3,19 @@
 // is opened until the new index is in place; the kernel drops it when a node
 // dies. The new index is written to the node's own copy, flushed to disk and
 // renamed over the old one in one step, so the index is never missing or
-// half-written and no node's record is lost. The directory that holds the
-// rename is flushed after the lock is released: every copy that a later
-// node renames over it was made from this one and flushed first, so the
-// disk holds this record once the flush returns, whichever rename it holds,
-// and the other nodes do not wait for that flush; a filing may leave that
-// flush to a group of flushes of its own (dos::FlushGroup).
+// half-written and no node's record is lost. The copy is made and flushed
+// before the lock is taken, from the index as it was then; under the lock it
+// is renamed over the index only if that is still the file it was made from,
+// with the same size and modification time, else the copy is made again
+// there from the index as it is. The directory that holds the rename is
+// flushed after the lock is released: every copy that a later node renames
+// over it was made from this one and flushed first, so the disk holds this
+// record once the flush returns, whichever rename it holds, and the other
+// nodes do not wait for that flush; a filing may leave that flush to a group
+// of flushes of its own (dos::FlushGroup).
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "content/fingerprint_file.h"
@@ -18,7 +23,9 @@
 #include "core/debug_log.h"
 #include "core/file_utils.h"
 #include "dos/dos.h"
+#include "filebase/early_index_copy.h"
 #include "filebase/file_index.h"
+#include "filebase/index_copy_ahead.h"
 #include "filebase/index_insert.h"
 #include "host/host.h"
 
@@ -72,17 +79,47 @@ bool OpenIndexForUpdate(IndexHold& hold) {
 
 const char* FullNote(const dos::File& copy) { return copy.DiskFull() ? " (disk full)" : ""; }
 
-bool ReplaceIndex(dos::File& copy, const std::string& copyPath) {
-  bool synced = copy.Sync();
-  synced = copy.Close() && synced;
-  // The index replaced stays open (the caller closes it after the lock), so
-  // that freeing its blocks is not part of the rename under the lock.
-  int error = synced ? dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath(),
-                                        dos::DirectoryFlush::kByCaller)
-                     : dos::kErrAccessDenied;
+void NoteBrokenTail(size_t bytes) {
+  if (bytes == 0) return;
+  DebugLogF("%s: %zu bytes at the end make no whole record, dropped", FileIndexPath().c_str(),
+            bytes);
+}
+
+// The early copy made and flushed before the lock; nullptr when the node's
+// copy cannot be created.
+std::unique_ptr<EarlyIndexCopy> MakeEarlyCopy(const std::string& name, int16_t area) {
+  auto early = std::make_unique<EarlyIndexCopy>();
+  if (!early->Open(name, area)) return nullptr;
+  early->Make();
+  return early;
+}
+
+// Under the lock, from the index as it is now: the early copy did not fit.
+bool CopyAgain(dos::File& index, const std::string& copyPath, const std::string& name,
+               int16_t area) {
+  dos::File copy;
+  bool written = copy.Open(copyPath, dos::File::kWrite, false);
+  CopyTrace trace;
+  trace.onRun = [] { HostPrintf("."); };
+  written = written && CopyIndexInserting(index, copy, FileIndexRecord::Make(name, area), trace);
+  NoteBrokenTail(trace.brokenTail);
+  bool synced = written && copy.Sync();
+  if (!(copy.Close() && synced)) {
+    DebugLogF("cannot copy the index into %s%s, %s not added", copyPath.c_str(), FullNote(copy),
+              name.c_str());
+    DeleteFile(copyPath);
+    return false;
+  }
+  return true;
+}
+
+// The index replaced stays open (the caller closes it after the lock), so
+// that freeing its blocks is not part of the rename under the lock.
+bool ReplaceIndex(const std::string& copyPath) {
+  int error =
+      dos::ReplaceFile(dos::Current(), copyPath, FileIndexPath(), dos::DirectoryFlush::kByCaller);
   if (error != dos::kErrNone) {
-    DebugLogF("index not replaced by %s%s, error code = %d", copyPath.c_str(), FullNote(copy),
-              error);
+    DebugLogF("index not replaced by %s, error code = %d", copyPath.c_str(), error);
     DeleteFile(copyPath);
     return false;
   }
@@ -106,32 +143,30 @@ void AddFingerprintRecord(const std::string& name, int16_t area,
 }  // namespace
 
 IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
-                           const ContentFingerprint* fingerprint, dos::FlushGroup* flushes) {
+                           const ContentFingerprint* fingerprint, dos::FlushGroup* flushes,
+                           IndexCopyAhead* ahead) {
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
-  // The node's own copy is made before the index is held, so that the other
-  // nodes do not wait while it is created.
-  dos::File copy;
-  if (!copy.Open(copyPath, dos::File::kWrite, false)) {
+  std::unique_ptr<EarlyIndexCopy> early = ahead ? ahead->Take(name, area) : nullptr;
+  if (!early) early = MakeEarlyCopy(name, area);
+  if (!early) {
     DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
   IndexHold hold;
   if (!OpenIndexForUpdate(hold)) {
-    copy.Close();
     DeleteFile(copyPath);
     DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
-  if (!CopyIndexInserting(hold.index, copy, FileIndexRecord::Make(name, area))) {
-    copy.Close();
-    DeleteFile(copyPath);
-    DebugLogF("cannot copy the index into %s%s, %s not added", copyPath.c_str(), FullNote(copy),
-              name.c_str());
+  if (early->Fits(hold.index)) {
+    for (int run = 0; run < early->Runs(); ++run) HostPrintf(".");
+    NoteBrokenTail(early->BrokenTail());
+  } else if (!CopyAgain(hold.index, copyPath, name, area)) {
     return IndexUpdate::kNotWritten;
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
-  if (!ReplaceIndex(copy, copyPath)) return IndexUpdate::kNotWritten;
+  if (!ReplaceIndex(copyPath)) return IndexUpdate::kNotWritten;
   // FILESIDX.SHA names only records that the disk holds in the index.
   bool flushed = !fingerprint || FlushIndexDirectory();
   if (fingerprint && flushed) AddFingerprintRecord(name, area, *fingerprint);
