@@ -4,10 +4,10 @@
 #include "filebase/file_index.h"
 #include "filebase/index_insert.h"
 
-bool EarlyIndexCopy::Open(const std::string& name, int16_t area) {
+bool EarlyIndexCopy::Open(const std::string& name, int16_t area, bool withCopy) {
   name_ = name;
   area_ = area;
-  if (!copy_.Open(FileIndexCopyPath(), dos::File::kWrite, false)) return false;
+  if (withCopy && !copy_.Open(FileIndexCopyPath(), dos::File::kWrite, false)) return false;
   if (index_.Open(FileIndexPath(), dos::File::kRead, false)) stamp_ = index_.Stamp();
   return true;
 }
@@ -15,7 +15,7 @@ bool EarlyIndexCopy::Open(const std::string& name, int16_t area) {
 void EarlyIndexCopy::Make() {
   // A stamp taken in the moment of the index's last write cannot tell a
   // write right after it: such a copy is not made, as it could not be used.
-  if (!stamp_ || !stamp_->settled) {
+  if (!copy_.IsOpen() || !stamp_ || !stamp_->settled) {
     copy_.Close();
     return;
   }
@@ -29,6 +29,13 @@ void EarlyIndexCopy::Make() {
 
 bool EarlyIndexCopy::Fits(const dos::File& index) const {
   if (!made_) return false;
+  std::optional<dos::FileStamp> now = index.Stamp();
+  return now && now->SameState(*stamp_);
+}
+
+bool EarlyIndexCopy::IndexUnchanged() const {
+  dos::File index;
+  if (!stamp_ || !index.Open(FileIndexPath(), dos::File::kRead, false)) return false;
   std::optional<dos::FileStamp> now = index.Stamp();
   return now && now->SameState(*stamp_);
 }

@@ -15,7 +15,8 @@ class EarlyIndexCopy {
   // On the calling thread, through the DOS layer: opens the index as it is
   // now and creates the node's copy. False when the copy cannot be created;
   // an index that cannot be opened leaves the copy to be made under the lock.
-  bool Open(const std::string& name, int16_t area);
+  // Without `withCopy` the index is only looked at, for IndexUnchanged.
+  bool Open(const std::string& name, int16_t area, bool withCopy = true);
   // Reads the index, writes the copy and flushes it. Touches nothing but the
   // two open files, so it may run on a thread of its own.
   void Make();
@@ -23,6 +24,10 @@ class EarlyIndexCopy {
   // file copied, with the size and modification time it had before it was
   // read, and the copy is whole on the disk.
   bool Fits(const dos::File& index) const;
+  // On the calling thread: the index at its path is still the file looked
+  // at by Open, with the same size and modification time.
+  bool IndexUnchanged() const;
+  bool Made() const { return made_; }
 
   const std::string& Name() const { return name_; }
   int16_t Area() const { return area_; }

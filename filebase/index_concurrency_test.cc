@@ -14,6 +14,7 @@
 #include "dos/dos.h"
 #include "filebase/file_index.h"
 #include "filebase/filebase_fixture.h"
+#include "filebase/index_copy_ahead.h"
 
 namespace filebase_test {
 namespace {
@@ -45,53 +46,86 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-using ConcurrentUpdateTest = FileBaseTest;
+class ConcurrentUpdateTest : public FileBaseTest {
+ protected:
+  static constexpr int kNodes = 6;
+  static constexpr int kRecordsEach = 12;
+  static std::string Name(int node, int i) { return FileName("N%dF%02d.ZIP", node, i); }
+  static int16_t Area(int i) { return static_cast<int16_t>(1 + i % 3); }
 
-TEST_F(ConcurrentUpdateTest, EveryRecordOfEveryNodeArrivesInOrder) {
-  constexpr int kNodes = 6;
-  constexpr int kRecordsEach = 12;
-  std::vector<Rec> records;
-  for (int area = 1; area <= 3; ++area) {
-    records.push_back({"AAAA.ZIP", static_cast<int16_t>(area)});
-    records.push_back({"ZZZZ.ZIP", static_cast<int16_t>(area)});
+  void SetUp() override {
+    FileBaseTest::SetUp();
+    for (int area = 1; area <= 3; ++area) {
+      records.push_back({"AAAA.ZIP", static_cast<int16_t>(area)});
+      records.push_back({"ZZZZ.ZIP", static_cast<int16_t>(area)});
+    }
+    WriteIndex(records);
+    // A node that finds the index in use waits until the node that holds it
+    // is done (a busy machine may take longer than the nineteen seconds of a
+    // real wait).
+    onPause = [] {
+      dos::File lock;
+      if (lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) lock.Lock();
+    };
   }
-  WriteIndex(records);
-  // A node that finds the index in use waits until the node that holds it is
-  // done (a busy machine may take longer than the nineteen seconds of a real
-  // wait); between two uploads a node does other work for a moment.
-  onPause = [] {
-    dos::File lock;
-    if (lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) lock.Lock();
-  };
 
-  std::vector<pid_t> nodes;
-  for (int node = 2; node < 2 + kNodes; ++node) {
-    nodes.push_back(StartNode(node, [node] {
+  // Every node's `upload` for each of its records, all nodes at once.
+  void RunNodes(const std::function<void(int node, int i)>& upload) {
+    std::vector<pid_t> nodes;
+    for (int node = 2; node < 2 + kNodes; ++node) {
+      nodes.push_back(StartNode(node, [&upload, node] {
+        for (int i = 0; i < kRecordsEach; ++i) upload(node, i);
+      }));
+    }
+    for (pid_t pid : nodes) EXPECT_EQ(WaitFor(pid), 0);
+  }
+
+  // Nothing lost, nothing twice, each area still one run with its names
+  // ascending, no node's copy left.
+  void ExpectEveryRecordOnceInOrder() {
+    std::vector<Rec> index = Index();
+    ASSERT_EQ(index.size(), records.size() + kNodes * kRecordsEach);
+    for (int node = 2; node < 2 + kNodes; ++node) {
       for (int i = 0; i < kRecordsEach; ++i) {
-        AddToFileIndex(FileName("N%dF%02d.ZIP", node, i), static_cast<int16_t>(1 + i % 3));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Rec rec{Name(node, i), Area(i)};
+        EXPECT_EQ(std::count(index.begin(), index.end(), rec), 1) << rec;
       }
-    }));
-  }
-  for (pid_t pid : nodes) EXPECT_EQ(WaitFor(pid), 0);
-
-  std::vector<Rec> index = Index();
-  ASSERT_EQ(index.size(), records.size() + kNodes * kRecordsEach);
-  for (int node = 2; node < 2 + kNodes; ++node) {
-    for (int i = 0; i < kRecordsEach; ++i) {
-      Rec rec{FileName("N%dF%02d.ZIP", node, i), static_cast<int16_t>(1 + i % 3)};
-      EXPECT_EQ(std::count(index.begin(), index.end(), rec), 1) << rec;
+    }
+    for (size_t i = 1; i < index.size(); ++i) {
+      const Rec& a = index[i - 1];
+      const Rec& b = index[i];
+      EXPECT_TRUE(a.area < b.area || (a.area == b.area && a.name < b.name)) << a << " " << b;
+    }
+    for (int node = 2; node < 2 + kNodes; ++node) {
+      EXPECT_FALSE(scenario.Exists("C:\\PB\\IDX_" + std::to_string(node) + ".$$$"));
     }
   }
-  // Each area is still one run, its names ascending.
-  for (size_t i = 1; i < index.size(); ++i) {
-    const Rec& a = index[i - 1];
-    const Rec& b = index[i];
-    EXPECT_TRUE(a.area < b.area || (a.area == b.area && a.name < b.name)) << a << " " << b;
-  }
-  for (int node = 2; node < 2 + kNodes; ++node) {
-    EXPECT_FALSE(scenario.Exists("C:\\PB\\IDX_" + std::to_string(node) + ".$$$"));
-  }
+
+  std::vector<Rec> records;
+};
+
+TEST_F(ConcurrentUpdateTest, EveryRecordOfEveryNodeArrivesInOrder) {
+  // Between two uploads a node does other work for a moment.
+  RunNodes([](int node, int i) {
+    AddToFileIndex(Name(node, i), Area(i));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  });
+  ExpectEveryRecordOnceInOrder();
+}
+
+// Each node's copy is made on a thread while its pack program would run,
+// for a random moment in which the other nodes insert: most copies are
+// outdated at the index step or at the lock, some are not.
+TEST_F(ConcurrentUpdateTest, CopiesMadeAheadThatGoStaleLoseNothing) {
+  RunNodes([](int node, int i) {
+    static std::mt19937 random(node);
+    IndexCopyAhead ahead;
+    ahead.Start(Name(node, i), Area(i));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(random)));
+    AddToFileIndex(Name(node, i), Area(i), nullptr, nullptr, &ahead);
+  });
+  ExpectEveryRecordOnceInOrder();
 }
 
 class KilledUpdateTest : public FileBaseTest {

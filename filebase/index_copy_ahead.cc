@@ -6,6 +6,11 @@
 #include "core/file_utils.h"
 #include "filebase/file_index.h"
 
+namespace {
+// Whether the index stayed unchanged from the last Start to its Take.
+bool unchangedLastTime = true;
+}  // namespace
+
 IndexCopyAhead::~IndexCopyAhead() {
   Join();
   if (copy_) DeleteFile(FileIndexCopyPath());
@@ -14,10 +19,11 @@ IndexCopyAhead::~IndexCopyAhead() {
 void IndexCopyAhead::Start(const std::string& name, int16_t area) {
   Join();
   copy_ = std::make_unique<EarlyIndexCopy>();
-  if (!copy_->Open(name, area)) {
+  if (!copy_->Open(name, area, unchangedLastTime)) {
     copy_.reset();
     return;
   }
+  if (!unchangedLastTime) return;
   // The thread starts with every signal blocked: the host's handlers and
   // waits for its programs expect them on the main thread.
   sigset_t all, before;
@@ -36,6 +42,8 @@ std::unique_ptr<EarlyIndexCopy> IndexCopyAhead::Take(const std::string& name, in
   Join();
   std::unique_ptr<EarlyIndexCopy> copy = std::move(copy_);
   if (!copy || copy->Name() != name || copy->Area() != area) return nullptr;
+  unchangedLastTime = copy->IndexUnchanged();
+  if (!unchangedLastTime || !copy->Made()) return nullptr;
   return copy;
 }
 

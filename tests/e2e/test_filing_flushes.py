@@ -22,7 +22,7 @@ import pytest
 
 from upsieve_bbs import ANSWERS, ANY_KEY, BBSHOST, CALLER, make_zip, module
 
-CALLS = "fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,close"
+CALLS = "fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,close,fcntl"
 # "1234 fsync(5</path/FILE>" or "1234 unlinkat(5</path/DIR>, "NAME", 0": the
 # call as it begins, with the paths strace gives to descriptors (-y).
 CALL = re.compile(r'^(\d+)\s+(\w+)\((.*)')
@@ -173,9 +173,13 @@ def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path
     # The list's lock is not held over its flush: the descriptor that wrote
     # the entry under the lock is closed before the flush begins.
     assert first(calls, "close", "<%s/FILES.BBS>" % area, after=described) < list_flush
-    # The index's copy before it replaces the index; the host directory after,
-    # once the index lock is released, so that no other node waits for it.
-    assert flushed(calls, host_dir + "/IDX_1.$$$") < indexed
+    # The index's copy, made while the pack program ran, is flushed once and
+    # before the index lock is taken: the lock is held for the rename alone.
+    # The host directory is flushed after the lock is released, so that no
+    # other node waits for it.
+    copy_flushes = flushes_of(calls, host_dir + "/IDX_1.$$$")
+    locked = first(calls, "fcntl", "<%s/FILESIDX.LCK>" % host_dir, "F_OFD_SETLK")
+    assert len(copy_flushes) == 1 and returned(calls, copy_flushes[0]) < locked < indexed
     released = first(calls, "close", "<%s/FILESIDX.LCK>" % host_dir, after=indexed)
     assert released < index_flush
     # The count is kept by the host under the filing's key: no write of the
