@@ -69,12 +69,13 @@ class EarlyCopyTest : public FileBaseTest {
     ASSERT_EQ(utimensat(AT_FDCWD, HostPathOf(FileIndexPath()).c_str(), times, 0), 0);
   }
   // The index as a node's last rename left it some seconds ago, or (for the
-  // change that keeps the time) written in this very moment.
+  // change that keeps the time) written in the clock's present tick: its
+  // time a second ahead stands for that, however slow the test runs.
   void WriteIndexBefore(Change change) {
     WriteIndex(kBefore);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    if (change != Change::kInPlaceSameSizeAndTime) now.tv_sec -= 10;
+    now.tv_sec += change == Change::kInPlaceSameSizeAndTime ? 1 : -10;
     SetModified(now);
     FindTheIndexUnchanged();
   }
