@@ -72,16 +72,17 @@ struct Entry {
   unsigned char type = 0;  // the listing's d_type (DT_REG ...), 0 when not known
 };
 
-// The host names of an open directory without "." and "..", each with its
-// d_type, as read; a directory read once serves both a test for a name and
-// its entries.
+// An open directory's records as read, kept as they are: a directory read
+// once serves both a test for a name and its entries, and a test alone takes
+// no copy of each name.
 struct HostListing {
-  std::vector<std::pair<std::string, unsigned char>> names;
-  bool read = false;  // false when the directory could not be read to its end
+  std::string records;  // getdents64 records, "." and ".." among them
+  bool read = false;    // false when the directory could not be read to its end
 };
 HostListing ReadHostNames(int dirFd);
-// The entries of a listing, each with its 8.3 name, in the order of those names.
-std::vector<Entry> EntriesOf(HostListing listing);
+// The entries of a listing but "." and "..", each with its 8.3 name, in the
+// order of those names.
+std::vector<Entry> EntriesOf(const HostListing& listing);
 // The entries of an open directory without "." and "..", each with its 8.3
 // name, in the order of those names.
 std::vector<Entry> ListDirectory(int dirFd);

@@ -28,41 +28,53 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 
 namespace {
 
-// Calls `visit` with the name and d_type of each host entry of an open
-// directory but "." and "..", read from its start with the descriptor
-// itself, until `visit` returns false. False when the directory cannot be
-// read.
+bool IsDotOrDotDot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Calls `visit` with the name and d_type of each entry of a listing but "."
+// and "..".
 template <typename Visit>
-bool VisitNames(int dirFd, Visit visit) {
-  if (lseek(dirFd, 0, SEEK_SET) < 0) return false;
-  alignas(struct dirent64) char block[32768];
-  for (;;) {
-    ssize_t got = getdents64(dirFd, block, sizeof block);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    for (ssize_t at = 0; at < got;) {
-      const auto* d = reinterpret_cast<const struct dirent64*>(block + at);
-      at += d->d_reclen;
-      const char* name = d->d_name;
-      if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-      if (!visit(name, d->d_type)) return true;
-    }
+void ForEachListed(const HostListing& listing, Visit visit) {
+  const char* records = listing.records.data();
+  for (size_t at = 0; at < listing.records.size();) {
+    const auto* d = reinterpret_cast<const struct dirent64*>(records + at);
+    at += d->d_reclen;
+    if (!IsDotOrDotDot(d->d_name)) visit(d->d_name, d->d_type);
   }
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameNoCase(const char* hostName, const std::string& name) {
+  size_t i = 0;
+  for (; hostName[i] != '\0'; ++i) {
+    if (i >= name.size() || UpperAscii(hostName[i]) != UpperAscii(name[i])) return false;
+  }
+  return i == name.size();
 }
 
 }  // namespace
 
 HostListing ReadHostNames(int dirFd) {
   HostListing listing;
-  listing.read = VisitNames(dirFd, [&](const char* name, unsigned char type) {
-    listing.names.emplace_back(name, type);
-    return true;
-  });
-  return listing;
+  if (lseek(dirFd, 0, SEEK_SET) < 0) return listing;
+  alignas(struct dirent64) char block[32768];
+  for (;;) {
+    ssize_t got = getdents64(dirFd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      listing.read = got == 0;
+      return listing;
+    }
+    listing.records.append(block, static_cast<size_t>(got));
+  }
 }
 
-std::vector<Entry> EntriesOf(HostListing listing) {
-  auto& listed = listing.names;
+std::vector<Entry> EntriesOf(const HostListing& listing) {
+  std::vector<std::pair<std::string, unsigned char>> listed;
+  ForEachListed(listing,
+                [&](const char* name, unsigned char type) { listed.emplace_back(name, type); });
   std::sort(listed.begin(), listed.end());
   std::vector<std::string> names;
   names.reserve(listed.size());
@@ -93,10 +105,11 @@ const Entry* FindEntry(const std::vector<Entry>& entries, const std::string& par
 
 bool HasNameNoCase(const HostListing& listing, const std::string& name) {
   if (!listing.read) return true;
-  for (const auto& item : listing.names) {
-    if (EqualNoCase(item.first, name)) return true;
-  }
-  return false;
+  bool found = false;
+  ForEachListed(listing, [&](const char* hostName, unsigned char) {
+    found = found || SameNoCase(hostName, name);
+  });
+  return found;
 }
 
 bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st) {
@@ -113,7 +126,7 @@ bool LookupEntry(int dirFd, const std::string& part, Entry& out, struct stat* st
   // for case. A missing name spares the aliases of a whole directory.
   HostListing listing = ReadHostNames(dirFd);
   if (!CouldBeAlias(upper) && !HasWildcards(part) && !HasNameNoCase(listing, part)) return false;
-  std::vector<Entry> entries = EntriesOf(std::move(listing));
+  std::vector<Entry> entries = EntriesOf(listing);
   const Entry* entry = FindEntry(entries, part);
   if (entry == nullptr) return false;
   out = *entry;

@@ -77,7 +77,7 @@ bool Search::First(const std::string& pattern, uint8_t attrib, FindData& out) {
   // but for case: where there is none, the names need no aliases.
   HostListing listing = ReadHostNames(dir.get());
   bool none = exact && !hostName && !CouldBeAlias(ToUpper(last)) && !HasNameNoCase(listing, last);
-  for (const Entry& entry : none ? std::vector<Entry>{} : EntriesOf(std::move(listing))) {
+  for (const Entry& entry : none ? std::vector<Entry>{} : EntriesOf(listing)) {
     bool match = hostName ? entry.hostName == last
                           : MatchPattern(entry.dosName, last) ||
                                 (exact && EqualNoCase(entry.hostName, last));
