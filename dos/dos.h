@@ -256,6 +256,9 @@ class File {
   bool Lock();
   // Exclusive lock without waiting; false when another process holds it.
   bool TryLock();
+  // Whether another open of the file holds a lock on any of it now (a look,
+  // no lock taken); false when that cannot be told.
+  bool LockedByOther() const;
   // Exclusive byte-range lock of `length` bytes from `start`, without
   // waiting: an open file description lock, which NFS and SMB mounts honour
   // across machines. Held until this file is closed or the process dies;

@@ -252,6 +252,17 @@ bool File::Lock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLKW); }
 
 bool File::TryLock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLK); }
 
+bool File::LockedByOther() const {
+  if (fd_ < 0) return false;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  while (fcntl(fd_, F_OFD_GETLK, &lock) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return lock.l_type != F_UNLCK;
+}
+
 bool File::TryLockRange(int64_t start, int64_t length) {
   if (fd_ < 0) return false;
   struct flock lock {};

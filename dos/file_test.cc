@@ -134,12 +134,16 @@ TEST_F(Files, LockKeepsOthersOut) {
   File first, second;
   ASSERT_TRUE(first.Open("C:\\IDX.DAT", File::kReadWrite, false));
   ASSERT_TRUE(second.Open("C:\\IDX.DAT", File::kReadWrite, false));
+  EXPECT_FALSE(second.LockedByOther());
   ASSERT_TRUE(first.Lock());
   EXPECT_FALSE(second.TryLock());
+  EXPECT_TRUE(second.LockedByOther());
+  EXPECT_FALSE(first.LockedByOther());
   File moved = std::move(first);
   EXPECT_FALSE(first.IsOpen());
   EXPECT_FALSE(second.TryLock());
   moved.Close();
+  EXPECT_FALSE(second.LockedByOther());
   EXPECT_TRUE(second.TryLock());
 }
 

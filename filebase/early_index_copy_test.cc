@@ -154,6 +154,30 @@ TEST_P(StaleCopyTest, IsMadeAgainUnderTheLock) {
   EXPECT_FALSE(scenario.Exists(FileIndexCopyPath()));
 }
 
+// Another node holds the lock: it is about to replace the index, so no copy
+// is made before the lock (it would be outdated); the node's copy is only
+// created there, and made under the lock from the index that node left.
+TEST_F(EarlyCopyTest, NoCopyIsMadeBeforeALockAnotherNodeHolds) {
+  WriteIndexBefore(Change::kNone);
+  dos::File lock;
+  ASSERT_TRUE(lock.Open(FileIndexLockPath(), dos::File::kAppend, false) && lock.Lock());
+  const std::string copy = HostPathOf(FileIndexCopyPath());
+  bool waited = false;
+  onPause = [&] {
+    if (!lock.IsOpen()) return;
+    struct stat st {};
+    waited = true;
+    EXPECT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "a copy was made before the lock";
+    Apply(Change::kRenamedOver);
+    lock.Close();
+  };
+  EXPECT_EQ(AddToFileIndex(kBeta.name, kBeta.area), IndexUpdate::kAdded);
+  EXPECT_TRUE(waited);
+  EXPECT_EQ(Index(), (std::vector<Rec>{kAlpha, kBeta, kDelta, kGamma}));
+  EXPECT_FALSE(scenario.Exists(FileIndexCopyPath()));
+}
+
 // Made during the repack, the copy is dropped before the lock once the index
 // has changed, and made again from the index as it is.
 TEST_P(StaleCopyTest, AheadIsMadeAgainBeforeTheLock) {

@@ -85,12 +85,18 @@ void NoteBrokenTail(size_t bytes) {
             bytes);
 }
 
-// The early copy made and flushed before the lock; nullptr when the node's
-// copy cannot be created.
-std::unique_ptr<EarlyIndexCopy> MakeEarlyCopy(const std::string& name, int16_t area) {
+// The node's copy, created before the lock; nullptr when it cannot be
+// created. It is made and flushed there too unless another node holds the
+// lock: that node is about to replace the index, so a copy made now would be
+// outdated once this node holds the lock, and would only add a read, a write
+// and a flush to the disk's load. It is then made under the lock alone.
+std::unique_ptr<EarlyIndexCopy> MakeEarlyCopy(const std::string& name, int16_t area,
+                                              IndexHold& hold) {
   auto early = std::make_unique<EarlyIndexCopy>();
   if (!early->Open(name, area)) return nullptr;
-  early->Make();
+  bool opened =
+      hold.lock.IsOpen() || hold.lock.Open(FileIndexLockPath(), dos::File::kAppend, false);
+  if (!opened || !hold.lock.LockedByOther()) early->Make();
   return early;
 }
 
@@ -148,12 +154,12 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
   HostPrintf("\n\n\x03%s\x07\n", MSG_INDEX_UPDATING);
   const std::string copyPath = FileIndexCopyPath();
   std::unique_ptr<EarlyIndexCopy> early = ahead ? ahead->Take(name, area) : nullptr;
-  if (!early) early = MakeEarlyCopy(name, area);
+  IndexHold hold;
+  if (!early) early = MakeEarlyCopy(name, area, hold);
   if (!early) {
     DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
-  IndexHold hold;
   if (!OpenIndexForUpdate(hold)) {
     DeleteFile(copyPath);
     DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
