@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -38,9 +39,11 @@ int Machine::RemoveDir(const std::string& path) {
   if (!target.exists || !S_ISDIR(target.st.st_mode)) return kErrPathNotFound;
   if (IsCurrentDir(*state_, target.st)) return kErrCurrentDirectory;
   if (target.isRoot) return kErrAccessDenied;
+  Fd held = HoldForRelease(target.dir.get(), target.hostName, target.st);
   if (unlinkat(target.dir.get(), target.hostName.c_str(), AT_REMOVEDIR) != 0) {
     return errno == ENOENT ? kErrPathNotFound : kErrAccessDenied;
   }
+  ReleaseLater(std::move(held));
   return kErrNone;
 }
 

@@ -65,6 +65,19 @@ class Fd {
   int fd_ = -1;
 };
 
+// ---- entries taken away (deferred_release.cc)
+
+// A reference to the entry `name` in `dir` that `st` describes, taken before
+// its delete or removal, when dropping its last reference will free blocks;
+// an empty Fd otherwise (or when the name no longer names that entry).
+Fd HoldForRelease(int dir, const std::string& name, const struct stat& st);
+// Drops a reference held for a delete that succeeded, on a thread of its own
+// (by the caller when none can run or many are waiting).
+void ReleaseLater(Fd held);
+// Waits until every reference handed over is dropped; true when any was
+// still waiting, so that the free space grew meanwhile.
+bool WaitForReleases();
+
 // One entry of a host directory as DOS sees it.
 struct Entry {
   std::string hostName;

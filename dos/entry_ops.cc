@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "dos/dos.h"
 #include "dos/dos_private.h"
@@ -45,9 +46,11 @@ int Machine::Delete(const std::string& path) {
   if (!target.exists) return kErrFileNotFound;
   if (target.isRoot || S_ISDIR(target.st.st_mode)) return kErrAccessDenied;
   if (IsReadOnly(target.st)) return kErrAccessDenied;
+  Fd held = HoldForRelease(target.dir.get(), target.hostName, target.st);
   if (unlinkat(target.dir.get(), target.hostName.c_str(), 0) != 0) {
     return errno == ENOENT ? kErrFileNotFound : kErrAccessDenied;
   }
+  ReleaseLater(std::move(held));
   return kErrNone;
 }
 

@@ -24,6 +24,8 @@ bool WriteAll(int fd, const char* data, size_t size, bool& full) {
     ssize_t done = write(fd, data, size);
     if (done < 0) {
       if (errno == EINTR) continue;
+      // The blocks of an entry deleted a moment ago may be on their way back.
+      if ((errno == ENOSPC || errno == EDQUOT) && WaitForReleases()) continue;
       full = IsFullError(errno);
       return false;
     }

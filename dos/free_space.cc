@@ -14,6 +14,8 @@ namespace dos {
 int64_t Machine::FreeSpace(const std::string& path) const {
   Target target;
   if (Locate(*state_, path, target) != kErrNone) return -1;
+  // The blocks of entries just deleted count as free, as they will be.
+  WaitForReleases();
   struct statvfs st {};
   if (fstatvfs(target.dir.get(), &st) != 0) return -1;
   int64_t free = static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
