@@ -4,20 +4,10 @@
 #include <filesystem>
 
 #include "dos/dos.h"
-#include "host/terminal/jam/jam_base.h"
 
-bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine,
-                  const OutgoingMessage& message, std::string& error) {
-  auto it = areas.find(message.area);
-  if (it == areas.end()) {
-    error = "no message base for area " + std::to_string(message.area);
-    return false;
-  }
-  std::string path = machine.HostPath(it->second);
-  if (path.empty()) {
-    error = "message base " + it->second + " is on no mapped drive";
-    return false;
-  }
+namespace {
+
+jam::Message ToJam(const OutgoingMessage& message) {
   jam::Message msg;
   msg.from = message.from;
   msg.to = message.to;
@@ -32,12 +22,46 @@ bool StoreMessage(const std::map<int, std::string>& areas, dos::Machine& machine
     msg.lines.push_back(line);
     start = end + 1;
   }
+  return msg;
+}
+
+}  // namespace
+
+jam::Base* MessageStore::BaseOf(int area, const std::string& dosPath, dos::Machine& machine,
+                                std::string& error) {
+  std::unique_ptr<OpenBase>& open = open_[area];
+  if (open && open->dosPath == dosPath && open->base.IsAtPath()) return &open->base;
+  open.reset();
+  std::string path = machine.HostPath(dosPath);
+  if (path.empty()) {
+    error = "message base " + dosPath + " is on no mapped drive";
+    return nullptr;
+  }
   // A new area's directory is made with its base.
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-  jam::Base base;
-  if (!base.Open(path) || !base.Append(msg)) {
-    error = "message base " + it->second + ": " + base.Error();
+  auto opened = std::make_unique<OpenBase>();
+  opened->dosPath = dosPath;
+  if (!opened->base.Open(path)) {
+    error = "message base " + dosPath + ": " + opened->base.Error();
+    return nullptr;
+  }
+  open = std::move(opened);
+  return &open->base;
+}
+
+bool MessageStore::Store(const std::map<int, std::string>& areas, dos::Machine& machine,
+                         const OutgoingMessage& message, std::string& error) {
+  auto it = areas.find(message.area);
+  if (it == areas.end()) {
+    error = "no message base for area " + std::to_string(message.area);
+    return false;
+  }
+  jam::Base* base = BaseOf(message.area, it->second, machine, error);
+  if (base == nullptr) return false;
+  if (!base->Append(ToJam(message))) {
+    error = "message base " + it->second + ": " + base->Error();
+    open_.erase(message.area);
     return false;
   }
   return true;

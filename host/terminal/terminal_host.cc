@@ -15,7 +15,6 @@
 #include "host/terminal/connection.h"
 #include "host/terminal/line_input.h"
 #include "host/terminal/log_line.h"
-#include "host/terminal/message_store.h"
 #include "host/terminal/program_runner.h"
 #include "host/terminal/screens.h"
 #include "host/terminal/transfer_relay.h"
@@ -209,7 +208,7 @@ void TerminalHost::PostMessage(const char* from, const char* to, const char* sub
   message.isPrivate = isPrivate != 0;
   message.body = messageText_;
   std::string error;
-  if (StoreMessage(settings_.messages, machine_, message, error))
+  if (messages_.Store(settings_.messages, machine_, message, error))
     Log("message to " + message.to + " in area " + std::to_string(area));
   else
     Log("message to " + message.to + " lost: " + error);

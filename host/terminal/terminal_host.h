@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/terminal/message_store.h"
 #include "host/terminal/program_runner.h"
 #include "host/terminal/settings.h"
 #include "host/terminal/terminal_input.h"
@@ -90,6 +91,7 @@ class TerminalHost {
   bool lastGetKeyEmpty_ = false;  // the module polls: the next empty poll may wait a slice
   int lastResult_ = 0;
   std::string messageText_;
+  MessageStore messages_;
   int64_t countedUploads_ = 0;
   int64_t countedKb_ = 0;
   HostServices services_;

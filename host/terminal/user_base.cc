@@ -91,6 +91,14 @@ bool UserBase::Exec(const char* sql, std::string& error) {
   return false;
 }
 
+bool UserBase::ExecPrepared(const char* sql, std::string& error) {
+  StatementUse use(Prepared(sql));
+  if (!use) return Exec(sql, error);
+  if (sqlite3_step(use.get()) == SQLITE_DONE) return true;
+  error = std::string("user base: ") + sqlite3_errmsg(db_);
+  return false;
+}
+
 bool UserBase::Open(const std::string& path, std::string& error) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
@@ -281,7 +289,7 @@ bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t upl
 
 bool UserBase::CountFiling(const std::string& name, const std::string& key, int64_t uploads,
                            int64_t uploadKb, bool& before, std::string& error) {
-  if (!Exec("BEGIN IMMEDIATE", error)) return false;
+  if (!ExecPrepared("BEGIN IMMEDIATE", error)) return false;
   StatementUse note(
       Prepared("INSERT INTO counted_filings (key, name, uploads, upload_kb, counted_at)"
                " VALUES (?1, ?2, ?3, ?4, datetime('now')) ON CONFLICT(key) DO NOTHING"));
@@ -308,7 +316,7 @@ bool UserBase::CountFiling(const std::string& name, const std::string& key, int6
       return false;
     }
   }
-  return Exec("COMMIT", error);
+  return ExecPrepared("COMMIT", error);
 }
 
 bool UserBase::List(std::vector<UserCounters>& out, std::string& error) {

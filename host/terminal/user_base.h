@@ -64,6 +64,8 @@ class UserBase {
 
  private:
   bool Exec(const char* sql, std::string& error);
+  // Exec of a statement kept prepared (the transaction of every count).
+  bool ExecPrepared(const char* sql, std::string& error);
   bool AddLoginColumns(std::string& error);
   bool Failed(const std::string& what, std::string& error);
   // The statement of `sql` prepared once for the life of the base (every

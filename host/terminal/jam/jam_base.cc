@@ -62,6 +62,7 @@ bool Base::Open(const std::string& path) {
   // files were made with upper-case ones is used as it is.
   struct stat st;
   bool upper = stat((path + ".JHR").c_str(), &st) == 0;
+  upper_ = upper;
   struct Part {
     const char* ext;
     int* fd;
@@ -109,6 +110,25 @@ bool Base::Open(const std::string& path) {
   Unlock();
   if (!ok) Close();
   return ok;
+}
+
+bool Base::IsAtPath() const {
+  struct Part {
+    const char* ext;
+    int fd;
+  };
+  for (Part p : {Part{".jhr", jhr_}, Part{".jdt", jdt_}, Part{".jdx", jdx_}}) {
+    std::string ext = p.ext;
+    if (upper_) {
+      for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    struct stat open {
+    }, named{};
+    if (p.fd < 0 || fstat(p.fd, &open) != 0 || stat((path_ + ext).c_str(), &named) != 0 ||
+        open.st_dev != named.st_dev || open.st_ino != named.st_ino)
+      return false;
+  }
+  return true;
 }
 
 bool Base::Lock() {

@@ -41,6 +41,9 @@ class Base {
   // ("/srv/bbs/c/PB/MSG/SYSOP"), creating its files when they are missing.
   bool Open(const std::string& path);
   void Close();
+  // True while the files at the base's path are the ones it holds open: no
+  // tool has removed them or put others in their place since it opened them.
+  bool IsAtPath() const;
   // Why the last call failed.
   const std::string& Error() const { return error_; }
 
@@ -65,6 +68,7 @@ class Base {
   int jdt_ = -1;
   int jdx_ = -1;
   bool readOnly_ = false;  // some file could be opened only for reading
+  bool upper_ = false;     // the files' extensions are in upper case
   std::string error_;
 };
 
