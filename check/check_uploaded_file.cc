@@ -1,20 +1,25 @@
 // The per-file check pipeline: the fate of one received file, stage by stage,
 // while the caller watches the status screen. Every stage after a rejection is
 // skipped, except the removal of unwanted files.
+#include <memory>
+
 #include "check/age_check.h"
 #include "check/archive_check.h"
 #include "check/check_result.h"
 #include "check/content_dupes.h"
 #include "check/current_check.h"
 #include "check/descriptions.h"
+#include "check/duplicate_notice.h"
 #include "check/file_list.h"
 #include "check/filed_names.h"
+#include "check/filing_behind.h"
 #include "check/filing_steps.h"
 #include "check/foreign_entries.h"
 #include "check/repack.h"
 #include "check/test_dir_clear.h"
 #include "check/unchecked_move.h"
 #include "check/virus_scan.h"
+#include "core/background_work.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -29,26 +34,6 @@
 namespace {
 
 bool Rejected() { return rejectReason != RejectNone; }
-
-void ShowDuplicate(const std::string& name) {
-  HostPrintf("\f");
-  HostSetColor(0x04);
-  HostPrintf("%s ", name.c_str());
-  HostSetColor(0x0F);
-  HostPrintf("%s\n%s\n%s\n", MSG_IS_DUPE, MSG_DUPE_ADVICE_1, MSG_DUPE_ADVICE_2);
-  if (!runState.terminateAfterCheck) {
-    HostPrintf("%s", MSG_PRESS_ANY_KEY);
-    while (HostGetKey() == 0) {
-    }
-  } else {
-    HostPrintf("\x06%s \x07", MSG_WAIT);
-    for (int n = 5; n >= 1; --n) {
-      HostPrintf("\x07..\x03%d\x07", n);
-      HostPause(1000);
-    }
-  }
-  HostPrintf("\n");
-}
 
 void ShowFileAndSize(const std::string& name, uint32_t size) {
   DrawStatusScreen();
@@ -83,7 +68,10 @@ bool TestArchive() {
     HandleCannotUnpack();
     return false;
   }
-  if (UnpackUpload() != 0) {
+  int unpacked = UnpackUpload();
+  // The upload before is filed by now: the content test below sees it.
+  FinishBackgroundWork();
+  if (unpacked != 0) {
     // An unpacker stopped by the time limit leaves its partial work behind.
     ClearTestDir(checkConfig.testDir);
     HandleCannotUnpack();
@@ -103,27 +91,22 @@ bool TestArchive() {
   return false;
 }
 
-// A duplicate: shown, deleted, nothing else runs.
-CheckResult RefuseDuplicate(const std::string& shownName) {
-  ShowDuplicate(shownName);
-  DeleteFile(checkConfig.ulDir + currentCheck.receivedName);
-  return CheckDuplicate;
-}
-
 }  // namespace
 
-CheckResult CheckUploadedFile(std::string name, uint32_t size) {
+CheckResult CheckUploadedFile(std::string name, uint32_t size, Filing filing) {
   BeginCheck(name, size);
   currentCheck.unchecked = MatchesUnchecked(currentCheck.extension);
-  if (IsInFileIndex(name)) return RefuseDuplicate(name);
   // Filed under another name than received (repacked into DEFAULTEXT), the
   // upload must not land on an archive that is there already.
   std::string filedName = FiledName();
+  FinishFilingBehindOf(name, filedName);
+  if (IsInFileIndex(name)) return RefuseDuplicate(name);
   if (FiledNameTaken(filedName, filedName == name)) return RefuseDuplicate(filedName);
-  ShowFileAndSize(name, size);
+  // Drawn after what the caller sees of an upload still being filed behind.
+  AfterBackgroundWork([name, size] { ShowFileAndSize(name, size); });
 
   FilingRecord record;
-  IndexCopyAhead indexCopy;
+  auto indexCopy = std::make_unique<IndexCopyAhead>();
   if (currentCheck.unchecked) {
     record = BeginFiling();
     if (!MoveUncheckedFile(record)) {
@@ -149,8 +132,16 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
       record = BeginFiling();
       // The index's copy with the record in place is made while the pack
       // program runs, for the index step to take.
-      if (checkConfig.ulArea != 0) indexCopy.Start(filedName, checkConfig.ulArea);
-      repack = RepackUpload(record);
+      if (checkConfig.ulArea != 0) indexCopy->Start(filedName, checkConfig.ulArea);
+      repack = PackUpload(record);
+      // Nothing of the rest asks the caller: it goes on behind the next
+      // upload's unpacker.
+      if (filing == Filing::kBehindNext && repack == Repack::kDone && !Rejected() &&
+          record.descriptionFound) {
+        FileBehind(std::move(record), std::move(indexCopy));
+        return CheckDone;
+      }
+      if (repack == Repack::kDone && !Rejected()) repack = NameRepackedUpload(record);
     }
     if (Rejected() || repack == Repack::kNameTaken) {
       RemoveFilingRecord();
@@ -161,7 +152,7 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size) {
   NoteFiled(filedName);
 
   MarkStepDone(record, kStepInMoveDir);
-  if (!FinishFiling(record, &indexCopy)) return CheckDone;
+  if (!FinishFiling(record, indexCopy.get())) return CheckDone;
   HostPrintf("\n\n   %s\n", MSG_WAIT);
   HostPause(runState.terminateAfterCheck ? 1000 : 100);
   return CheckDone;

@@ -4,6 +4,7 @@
 #include "check/cannot_file_notice.h"
 #include "check/check_result.h"
 #include "check/put_aside.h"
+#include "core/background_work.h"
 #include "core/debug_log.h"
 #include "core/leave_run.h"
 
@@ -19,6 +20,7 @@ bool KeepForRecovery(const FilingRecord& record, const std::string& why) {
     return false;
   }
   DebugLogF("%s: %s, kept for the next run", record.filedName.c_str(), why.c_str());
+  if (OnBackgroundWorker()) throw KeptForNextRun{};
   ShowCannotFile();
   LeaveRun(/*deleteMarker=*/false);
 }

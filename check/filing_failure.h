@@ -15,4 +15,8 @@ void PutAsideUnlisted(FilingRecord& record);
 // received copy and the busy marker in place, when the record on the disk
 // holds every step done so far. False (nothing done) when it does not, for
 // then the recovery would repeat steps; the filing then goes on without it.
+// On the background worker the run cannot end there: it throws
+// KeptForNextRun instead, and the main thread shows the notice and ends the
+// run once the worker is done.
 bool KeepForRecovery(const FilingRecord& record, const std::string& why);
+struct KeptForNextRun {};

@@ -14,6 +14,7 @@
 #include "check/put_aside.h"
 #include "check/repack.h"
 #include "check/step_sizes.h"
+#include "core/background_work.h"
 #include "core/catalogue.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
@@ -151,6 +152,8 @@ void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
 }  // namespace
 
 FilingRecord BeginFiling() {
+  // One record per node: a filing behind this upload is finished first.
+  FinishBackgroundWork();
   FilingRecord record;
   record.id = NewFilingId();
   record.receivedName = currentCheck.receivedName;
@@ -247,7 +250,7 @@ std::optional<std::string> Log(FilingRecord& record, FilingFlushes& flushes) {
 
 }  // namespace
 
-bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
+bool FileOnDisk(FilingRecord& record, FilingFlushes& flushes, IndexCopyAhead* indexCopy) {
   if (!record.Done(kStepDescribed)) {
     Describe(record);
   } else if (!record.stored && !record.recovered) {
@@ -257,12 +260,8 @@ bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
   }
   // The description and the sizes are on the disk before any of the steps
   // below writes: behind those sizes the recovery looks for their marks.
-  FilingFlushes flushes;
   if (!record.Done(kStepListed)) {
-    if (!List(record, flushes)) {
-      PutAsideUnlisted(record);
-      return false;
-    }
+    if (!List(record, flushes)) return false;
     MarkStepDone(record, kStepListed);
   }
   if (!record.Done(kStepBanner)) {
@@ -287,6 +286,10 @@ bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
     Index(record, flushes, indexCopy);
     MarkStepDone(record, kStepIndexed);
   }
+  return true;
+}
+
+void FinishWithHost(FilingRecord& record, FilingFlushes& flushes) {
   if (!record.Done(kStepCounted)) {
     // Another caller's recovery counts the upload as the uploader's, not his.
     if (record.caller == CallerName()) {
@@ -317,6 +320,15 @@ bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
     KeepForRecovery(record, "delete of " + received + " not flushed to the disk");
   }
   RemoveFilingRecord();
+}
+
+bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
+  FilingFlushes flushes;
+  if (!FileOnDisk(record, flushes, indexCopy)) {
+    PutAsideUnlisted(record);
+    return false;
+  }
+  FinishWithHost(record, flushes);
   return true;
 }
 

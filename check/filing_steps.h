@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "check/filing_flushes.h"
 #include "check/filing_record.h"
 
 // The record of the upload now being checked, before its first filing step.
@@ -17,6 +18,14 @@ FilingRecord BeginFiling();
 // `indexCopy` made meanwhile, if any.
 class IndexCopyAhead;
 bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy = nullptr);
+// Its two halves. First the steps that call on no host service but the
+// screen: the description's write, list, banner and index, their flushes
+// left to `flushes`; false when the list entry could not be written (the
+// caller puts the upload aside, see filing_failure.h).
+bool FileOnDisk(FilingRecord& record, FilingFlushes& flushes, IndexCopyAhead* indexCopy);
+// Then the count, the log line, every flush waited for, the messages, the
+// received copy's delete and the record's removal.
+void FinishWithHost(FilingRecord& record, FilingFlushes& flushes);
 // Start-up: finishes the upload a stopped run of this node left half filed,
 // before anything else. A record whose upload never reached MOVEDIR is
 // dropped (with what its repack left there), so the file is checked again.

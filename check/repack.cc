@@ -87,7 +87,7 @@ void RepackFailed(const std::string& why) {
 
 }  // namespace
 
-Repack RepackUpload(FilingRecord& record) {
+Repack PackUpload(FilingRecord& record) {
   const PackerDef* packer = nullptr;
   for (const PackerDef& candidate : packerTable) {
     if (checkConfig.debug) {
@@ -116,7 +116,6 @@ Repack RepackUpload(FilingRecord& record) {
   int code = RunExternal(packer->packProgram, parameters);
   ChangeDir(homeDir);
   std::string packed = fresh + currentCheck.defaultExt;
-  std::string archive = checkConfig.moveDir + FiledName();
   if (code != 0) {
     RemovePackDir();
     RepackFailed("exit code " + std::to_string(code) + FullDiskNote());
@@ -129,6 +128,12 @@ Repack RepackUpload(FilingRecord& record) {
     AddBanner(packed);
     MarkStepDone(record, kStepBanner);
   }
+  return Repack::kDone;
+}
+
+Repack NameRepackedUpload(FilingRecord& record) {
+  const std::string packed = PackedPathOf(record.filedName);
+  const std::string archive = checkConfig.moveDir + record.filedName;
   if (!DosFileExists(packed)) {
     RemovePackDir();
     RepackFailed(packed + " missing");
@@ -174,6 +179,11 @@ Repack RepackUpload(FilingRecord& record) {
   }
   DrawStageBar(17, 0x7A);
   return Repack::kDone;
+}
+
+Repack RepackUpload(FilingRecord& record) {
+  Repack packed = PackUpload(record);
+  return packed == Repack::kDone ? NameRepackedUpload(record) : packed;
 }
 
 void AddBanner(const std::string& archive) {

@@ -20,6 +20,11 @@ enum class Repack { kDone, kFailed, kNameTaken };
 // marked packed before the archive is moved, so that the next run can tell
 // this upload's archive from another node's of the same name.
 Repack RepackUpload(FilingRecord& record);
+// Its two halves: the pack program and the banner (kDone: the archive is in
+// the pack directory), then the archive's flush with the "packed" mark and
+// its move to the filed name, which calls no program.
+Repack PackUpload(FilingRecord& record);
+Repack NameRepackedUpload(FilingRecord& record);
 // Shows the SIV__PA screen and sets RejectRepackFailed.
 void HandleRepackFailed();
 // A received file that cannot be filed: renamed into BADDIR when that lies on

@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "core/background_work.h"
 #include "core/debug_log.h"
 #include "core/module_state.h"
 #include "core/run_state.h"
@@ -34,10 +35,14 @@ extern "C" __attribute__((visibility("default"))) int UpsieveEntry(HostServices*
   try {
     RunModule(argc, argv);
   } catch (const ModuleExit& exit) {
+    // A caller who hung up leaves the rest of a pending filing to the next run.
+    AbandonBackgroundWork();
     return exit.callerGone ? kEntryCallerGone : kEntryExitService;
   } catch (const std::exception& e) {
+    AbandonBackgroundWork();
     return EndedByFailure(e.what());
   } catch (...) {
+    AbandonBackgroundWork();
     return EndedByFailure("unknown");
   }
 }

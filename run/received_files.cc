@@ -4,6 +4,9 @@
 #include <optional>
 
 #include "check/check_result.h"
+#include "check/filing_behind.h"
+#include "check/received_copy.h"
+#include "core/background_work.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -35,19 +38,6 @@ void DeleteLogFiles() {
   if (runState.protocolLog2) DeleteFile(ulDir + *runState.protocolLog2);
 }
 
-// A rejected file that its move into BADDIR on the same drive left in place
-// (a directory it cannot be written to): it stays for the next run.
-bool KeptAfterCheck(const std::string& name) {
-  const std::string& ulDir = checkConfig.ulDir;
-  const std::string& badDir = checkConfig.badDir;
-  if (rejectReason == RejectNone || ulDir.empty() || badDir.empty() || ulDir[0] != badDir[0]) {
-    return false;
-  }
-  if (dos::KindOf(dos::Current(), ulDir + name) != dos::EntryKind::kFile) return false;
-  DebugLogF("%s kept in %s: not moved to %s", name.c_str(), ulDir.c_str(), badDir.c_str());
-  return true;
-}
-
 // A protocol may leave directories, links or FIFOs behind: none of them is a
 // received file, and none may stay for the next run to trip over.
 void RemoveStrays() {
@@ -69,22 +59,22 @@ void ProcessReceivedFiles() {
   dos::Search search;
   dos::FindData found;
   if (!search.First(checkConfig.ulDir + "*.*", dos::kAttrArchive, found)) LeaveRun(true);
-  bool keepMarker = false;
   ChangeDir(homeDir);
   DeleteLogFiles();
   do {
     ChangeDir(homeDir);
     DebugLogF("received file         = %s", found.name);
     runState.currentFileName = found.name;
-    if (!IsLogFile(runState.currentFileName)) CheckUploadedFile(found.name, found.size);
-    if (KeptAfterCheck(runState.currentFileName)) {
-      keepMarker = true;
-    } else {
-      DeleteFile(checkConfig.ulDir + runState.currentFileName);
+    if (!IsLogFile(runState.currentFileName)) {
+      CheckUploadedFile(found.name, found.size, Filing::kBehindNext);
     }
+    // An upload still being filed behind the next one deletes its received
+    // copy itself, once it is filed.
+    if (!FilingBehind(runState.currentFileName)) DisposeOfReceivedCopy(runState.currentFileName);
     rejectReason = RejectNone;
   } while (search.Next(found));
-  if (runState.terminateAfterCheck) EndOfRunCountdown(keepMarker);
+  FinishBackgroundWork();
+  if (runState.terminateAfterCheck) EndOfRunCountdown(runState.keptInUlDir);
   // Files kept in the receive directory are offered to the caller's next run.
-  LeaveRun(!keepMarker);
+  LeaveRun(!runState.keptInUlDir);
 }
