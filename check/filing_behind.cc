@@ -73,30 +73,49 @@ void FileOnWorker(Behind& behind) {
   }
 }
 
-// On the main thread, once the worker is done.
-void FinishOnMain(Behind& behind) {
-  gBehind.reset();
-  behind.indexCopy.reset();
+// Last, on the worker again while the main thread goes on: the received
+// copy's delete and the record's removal, which show nothing.
+void EndOnWorker(Behind& behind) {
+  try {
+    EndFiling(behind.record);
+  } catch (const KeptForNextRun&) {
+    behind.outcome = Outcome::kKept;
+  }
+}
+
+void KeptOrEnded(Behind& behind) {
+  if (behind.outcome != Outcome::kKept) return;
   OwnCheckState own(behind.check);
-  switch (behind.outcome) {
+  ShowCannotFile();
+  LeaveRun(/*deleteMarker=*/false);
+}
+
+// On the main thread, once the worker is done.
+void FinishOnMain(const std::shared_ptr<Behind>& behind) {
+  gBehind.reset();
+  behind->indexCopy.reset();
+  OwnCheckState own(behind->check);
+  switch (behind->outcome) {
     case Outcome::kFiled:
-      FinishWithHost(behind.record, behind.flushes);
+      FinishWithHost(behind->record, behind->flushes);
+      StartBackgroundWork([behind] { EndOnWorker(*behind); }, [behind] { KeptOrEnded(*behind); },
+                          Shown::kQuiet);
       HostPrintf("\n\n   %s\n", MSG_WAIT);
       HostPause(runState.terminateAfterCheck ? 1000 : 100);
-      break;
+      return;
     case Outcome::kNameTaken:
-      RefuseDuplicate(behind.record.filedName);
+      RefuseDuplicate(behind->record.filedName);
       break;
     case Outcome::kKept:
       ShowCannotFile();
       LeaveRun(/*deleteMarker=*/false);
     case Outcome::kPutAside:
-      PutAsideUnlisted(behind.record);
+      PutAsideUnlisted(behind->record);
       break;
     case Outcome::kRejected:
       break;
   }
-  DisposeOfReceivedCopy(behind.record.receivedName);
+  DisposeOfReceivedCopy(behind->record.receivedName);
 }
 
 }  // namespace
@@ -107,7 +126,7 @@ void FileBehind(FilingRecord record, std::unique_ptr<IndexCopyAhead> indexCopy) 
   behind->indexCopy = std::move(indexCopy);
   behind->check = moduleState.check;
   gBehind = behind;
-  StartBackgroundWork([behind] { FileOnWorker(*behind); }, [behind] { FinishOnMain(*behind); });
+  StartBackgroundWork([behind] { FileOnWorker(*behind); }, [behind] { FinishOnMain(behind); });
 }
 
 bool FilingBehind(const std::string& name) {

@@ -311,6 +311,9 @@ void FinishWithHost(FilingRecord& record, FilingFlushes& flushes) {
   // The messages once the line is on the disk: a line cut back after a
   // failed flush is written again, with them, by the recovery.
   if (logged) NotifyUpload(*logged, record.filedName, record.caller);
+}
+
+void EndFiling(FilingRecord& record) {
   // The received copy goes before the record, so a stop between the two
   // leaves nothing to check again; its delete is on the disk before the
   // record goes, so a power loss cannot bring it back without the record.
@@ -329,6 +332,7 @@ bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy) {
     return false;
   }
   FinishWithHost(record, flushes);
+  EndFiling(record);
   return true;
 }
 

@@ -23,9 +23,10 @@ bool FinishFiling(FilingRecord& record, IndexCopyAhead* indexCopy = nullptr);
 // left to `flushes`; false when the list entry could not be written (the
 // caller puts the upload aside, see filing_failure.h).
 bool FileOnDisk(FilingRecord& record, FilingFlushes& flushes, IndexCopyAhead* indexCopy);
-// Then the count, the log line, every flush waited for, the messages, the
-// received copy's delete and the record's removal.
+// Then the count, the log line, every flush waited for and the messages;
+// last the received copy's delete and the record's removal.
 void FinishWithHost(FilingRecord& record, FilingFlushes& flushes);
+void EndFiling(FilingRecord& record);
 // Start-up: finishes the upload a stopped run of this node left half filed,
 // before anything else. A record whose upload never reached MOVEDIR is
 // dropped (with what its repack left there), so the file is checked again.

@@ -17,6 +17,7 @@ struct Pending {
   std::vector<std::function<void()>> tape;
   std::vector<std::function<void()>> after;
   std::thread worker;
+  bool quiet = false;
 };
 
 // Held by the main thread whenever work is pending, except during a program.
@@ -60,9 +61,10 @@ struct WorkerGuard {
 
 }  // namespace
 
-void StartBackgroundWork(std::function<void()> work, std::function<void()> then) {
+void StartBackgroundWork(std::function<void()> work, std::function<void()> then, Shown shown) {
   FinishBackgroundWork();
   auto pending = std::make_unique<Pending>();
+  pending->quiet = shown == Shown::kQuiet;
   pending->work = std::move(work);
   pending->then = std::move(then);
   gTurn.lock();
@@ -105,11 +107,17 @@ void TakeTurnAfterProgram() {
   if (gPending && !tOnWorker) gTurn.lock();
 }
 
+bool QuietWorkPending() { return gPending && gPending->quiet && !tOnWorker; }
+
+void FinishShownWork() {
+  if (!QuietWorkPending()) FinishBackgroundWork();
+}
+
 bool TapedOrFinished(std::function<void()> call) {
   if (tOnWorker) {
     tWork->tape.push_back(std::move(call));
     return true;
   }
-  FinishBackgroundWork();
+  FinishShownWork();
   return false;
 }

@@ -15,7 +15,12 @@
 
 // Starts `work` on the worker; `then` runs on the main thread after it, when
 // the work is finished. A pending work is finished first: one at a time.
-void StartBackgroundWork(std::function<void()> work, std::function<void()> then);
+// Quiet work shows nothing as it goes (what it prints waits for its end):
+// the main thread's host calls do not wait for it, only the next work, an
+// explicit finish and the run's end do.
+enum class Shown { kInPlace, kQuiet };
+void StartBackgroundWork(std::function<void()> work, std::function<void()> then,
+                         Shown shown = Shown::kInPlace);
 bool BackgroundWorkPending();
 // Main thread: waits for the worker (giving it the turn if it has not run
 // yet), plays its tape and runs `then`. Nothing when no work is pending.
@@ -29,9 +34,13 @@ void AbandonBackgroundWork();
 // True on the worker.
 bool OnBackgroundWorker();
 
-// The host's side: the turn around an outside program, and the tape.
+// The host's side. The turn around a wait in the host (an outside program;
+// a pause while quiet work is pending), and the tape.
 void GiveTurnForProgram();
 void TakeTurnAfterProgram();
+bool QuietWorkPending();
+// Main thread: finishes pending work unless it is quiet.
+void FinishShownWork();
 // On the worker: `call` goes on the tape (true); on the main thread nothing
-// (false), after any pending work was finished.
+// (false), after pending work that shows itself was finished.
 bool TapedOrFinished(std::function<void()> call);

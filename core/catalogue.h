@@ -10,7 +10,8 @@
   X(MSG_INDEX_OPEN_FAILED)                                                                         \
   X(MSG_INDEX_UPDATING)                                                                            \
   X(MSG_INFORM_SYSOP)                                                                              \
-  X(MSG_DONE) X(MSG_ALREADY_HERE) X(MSG_DIZ_CHOICE_1) X(MSG_DIZ_CHOICE_2) X(MSG_TEXT_GENERATED) X( \
+  X(MSG_DONE)                                                                                      \
+  X(MSG_ALREADY_HERE) X(MSG_DIZ_CHOICE_1) X(MSG_DIZ_CHOICE_2) X(MSG_TEXT_GENERATED) X(             \
       MSG_NEW_UPLOAD) X(MSG_HELLO) X(MSG_GLAD_TO_APPEND) X(MSG_TO_MY_FILEBASE) X(MSG_MANY_THANKS)  \
       X(MSG_THANKS_FOR_UPLOAD) X(MSG_GENERATED_BY) X(MSG_IS_DUPE) X(MSG_DUPE_ADVICE_1)             \
           X(MSG_DUPE_ADVICE_2) X(MSG_PRESS_ANY_KEY) X(MSG_WAIT) X(MSG_UPDATING_STATISTICS)         \

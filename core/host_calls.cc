@@ -27,7 +27,7 @@ void OnMainOnly(const char* service) {
     std::fprintf(stderr, "upsieve: %s called by the background worker\n", service);
     std::abort();
   }
-  FinishBackgroundWork();
+  FinishShownWork();
 }
 
 void Print(const std::string& text) {
@@ -111,8 +111,14 @@ void HostPause(uint32_t milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     return;
   }
-  FinishBackgroundWork();
-  gHost->pause(gHost->context, milliseconds);
+  if (QuietWorkPending()) {
+    GiveTurnForProgram();
+    gHost->pause(gHost->context, milliseconds);
+    TakeTurnAfterProgram();
+  } else {
+    FinishShownWork();
+    gHost->pause(gHost->context, milliseconds);
+  }
   CheckCaller();
 }
 

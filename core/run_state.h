@@ -23,7 +23,7 @@ struct RunState {
   char lastKey = 0;
   std::string startArgument;            // the first argument of the entry, when given
   std::vector<std::string> filedNames;  // the names filed in MOVEDIR in this run
-  bool keptInUlDir = false;  // a rejected file stayed in ULDIR for the caller's next run
+  bool keptInUlDir = false;             // a rejected file stayed in ULDIR for the caller's next run
   bool operator==(const RunState&) const = default;
 };
 

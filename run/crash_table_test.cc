@@ -206,6 +206,7 @@ class CrashTable : public filingtest::FilingBbs {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    AwaitNodeFree();
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   }
 
@@ -802,6 +803,7 @@ TEST_F(CrashTable, AnotherCallersRunFilesTheUploadAsTheUploaders) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  AwaitNodeFree();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
   otherCallerRuns();

@@ -3,11 +3,15 @@
 // with zip and a banner, .TXT unchecked; and what the tests read back from its drive.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "dos/dos.h"
 #include "host/scripted/scenario.h"
@@ -17,6 +21,7 @@ namespace filingtest {
 inline constexpr const char* kMarker = "C:\\PB\\SIV_BUSY.1";
 inline constexpr const char* kRecord = "C:\\PB\\SIV_PROG.1";
 inline constexpr const char* kIndex = "C:\\PB\\FILESIDX.PB";
+inline constexpr const char* kNodeLock = "C:\\PB\\SIV_LOCK.1";
 
 // MOVEDIR `moveDir` on another drive than C: makes an unchecked upload's move
 // a copy.
@@ -44,6 +49,23 @@ inline bool ExistsByDosPath(scripted::Scenario& s, const std::string& dosPath) {
 
 class FilingBbs : public ::testing::Test {
  protected:
+  // A run killed while it starts a program leaves the child it forked
+  // holding the node's lock until that child's exec; the caller's next call
+  // comes later than that.
+  void AwaitNodeFree() {
+    int fd = open(Host(kNodeLock).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      struct flock lock {};
+      lock.l_type = F_WRLCK;
+      lock.l_len = 1;
+      if (fcntl(fd, F_OFD_GETLK, &lock) != 0 || lock.l_type == F_UNLCK) break;
+      if (std::chrono::steady_clock::now() > deadline) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(fd);
+  }
   std::string Host(const std::string& dosPath) { return s.host.machine().HostPath(dosPath); }
   std::string Read(const std::string& dosPath) { return ReadByDosPath(s, dosPath); }
   bool Exists(const std::string& dosPath) { return ExistsByDosPath(s, dosPath); }

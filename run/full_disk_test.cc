@@ -162,6 +162,7 @@ class FullDisk : public filingtest::FilingBbs {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    AwaitNodeFree();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     std::string seen = Read("C:\\SCREEN.TXT");
     fs::remove(screen);
@@ -307,6 +308,7 @@ TEST_F(FullDisk, APutAsideMarkThatDoesNotFitKeepsTheUploadForTheNextCall) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  AwaitNodeFree();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   const rlim_t limit = fs::file_size(Host(kRecord)) + 64;
   ASSERT_LT(fs::file_size(Host("C:\\FILES\\PLAIN.ZIP")), limit);
