@@ -776,6 +776,62 @@ TEST_F(CrashTable, HangUpWhileTypingIsFinishedByTheNextCall) {
   ExpectFiledOnce({"BARE.ZIP"}, "", "");
 }
 
+// An accepted upload is filed while the next one unpacks: what the caller
+// sees and gets stays in the order of one upload after the other. Each
+// upload's statistics line and closing wait come before the next upload's
+// name on the status screen, its messages before the next one's.
+TEST_F(CrashTable, AnUploadFiledBehindTheNextShowsAndSendsEverythingInTurn) {
+  Fresh();
+  s.WriteConfig(Config() + "SYSOPAREA 1\nUSERAREA 2\n");
+  uploads = {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"};
+  ScriptUpload("Typed");
+  s.Run();
+  const std::string& out = s.host.output;
+  size_t at = 0;
+  for (const std::string& name : uploads) {
+    SCOPED_TRACE(name);
+    const std::string size = std::to_string(fs::file_size(Host("C:\\MAKE\\" + name)));
+    for (const std::string& step :
+         {name + size, std::string("\x03") + MSG_INDEX_UPDATING, std::string(MSG_DONE),
+          std::string(MSG_UPDATING_STATISTICS), "\n\n   " + std::string(MSG_WAIT) + "\n"}) {
+      size_t next = out.find(step, at);
+      ASSERT_NE(next, std::string::npos) << "missing or out of turn: " << step;
+      at = next + step.size();
+    }
+  }
+  ASSERT_EQ(s.host.messages.size(), 6u);
+  for (size_t i = 0; i < uploads.size(); ++i) {
+    EXPECT_NE(s.host.messages[2 * i].body.find(uploads[i]), std::string::npos) << i;
+  }
+  ExpectFiledOnce(uploads, "", "");
+}
+
+// A caller who hangs up while the next upload unpacks: the upload filed
+// behind it has its disk steps done; the count, the messages and the rest
+// are his next call's, which files it once and checks the others.
+TEST_F(CrashTable, AHangUpDuringTheNextUnpackLeavesTheUploadBehindToTheNextCall) {
+  Fresh();
+  uploads = {"FIRST.ZIP", "PLAIN.ZIP", "THIRD.ZIP"};
+  auto run = s.host.onRun;
+  s.host.onRun = [this, run](const std::string& line) {
+    int code = run(line);
+    if (line.find("UNZIP-TO") != std::string::npos && line.find("PLAIN.ZIP") != std::string::npos)
+      s.host.callerGone = true;
+    return code;
+  };
+  ScriptUpload("Typed");
+  EXPECT_EQ(s.Run(), kEntryCallerGone);
+  EXPECT_TRUE(Exists(kMarker));
+  EXPECT_TRUE(Exists(kRecord));
+  EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), "FIRST.ZIP"), 1);
+  EXPECT_TRUE(s.host.CountsOnDisk().empty());
+
+  s.host.callerGone = false;  // he calls again
+  s.host.onRun = run;
+  CallAgain("Typed");
+  ExpectFiledOnce(uploads, "", "");
+}
+
 // The next caller on the node is mostly someone else: his run finishes the
 // upload killed after its typed description, and the list's uploader line,
 // the log line, both messages and the count name the caller who uploaded it,
