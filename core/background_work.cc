@@ -18,6 +18,7 @@ struct Pending {
   std::vector<std::function<void()>> after;
   std::thread worker;
   bool quiet = false;
+  uint64_t id = 0;
 };
 
 // Held by the main thread whenever work is pending, except during a program.
@@ -61,15 +62,18 @@ struct WorkerGuard {
 
 }  // namespace
 
-void StartBackgroundWork(std::function<void()> work, std::function<void()> then, Shown shown) {
+uint64_t StartBackgroundWork(std::function<void()> work, std::function<void()> then, Shown shown) {
+  static uint64_t lastId = 0;
   FinishBackgroundWork();
   auto pending = std::make_unique<Pending>();
   pending->quiet = shown == Shown::kQuiet;
+  pending->id = ++lastId;
   pending->work = std::move(work);
   pending->then = std::move(then);
   gTurn.lock();
   pending->worker = std::thread(RunWorker, pending.get());
   gPending = std::move(pending);
+  return lastId;
 }
 
 bool BackgroundWorkPending() { return gPending != nullptr; }
@@ -92,6 +96,10 @@ void AfterBackgroundWork(std::function<void()> call) {
   } else {
     call();
   }
+}
+
+void AwaitBackgroundWork(uint64_t id) {
+  if (gPending && !tOnWorker && gPending->id == id) FinishBackgroundWork();
 }
 
 void AbandonBackgroundWork() {

@@ -11,6 +11,7 @@
 // after it. Any other host call of the main thread finishes the work first.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 // Starts `work` on the worker; `then` runs on the main thread after it, when
@@ -18,9 +19,10 @@
 // Quiet work shows nothing as it goes (what it prints waits for its end):
 // the main thread's host calls do not wait for it, only the next work, an
 // explicit finish and the run's end do.
+// The result names the work for AwaitBackgroundWork.
 enum class Shown { kInPlace, kQuiet };
-void StartBackgroundWork(std::function<void()> work, std::function<void()> then,
-                         Shown shown = Shown::kInPlace);
+uint64_t StartBackgroundWork(std::function<void()> work, std::function<void()> then,
+                             Shown shown = Shown::kInPlace);
 bool BackgroundWorkPending();
 // Main thread: waits for the worker (giving it the turn if it has not run
 // yet), plays its tape and runs `then`. Nothing when no work is pending.
@@ -28,6 +30,9 @@ void FinishBackgroundWork();
 // Main thread: `call` runs right after the pending work's `then`, or now
 // when no work is pending (what the next upload shows goes after it).
 void AfterBackgroundWork(std::function<void()> call);
+// Main thread: finishes the work `id` when it is still the pending one;
+// nothing on the worker, whose own work came after it.
+void AwaitBackgroundWork(uint64_t id);
 // The module's exit: the worker's part ends, its tape and `then` are dropped
 // (what they leave undone is the next run's recovery).
 void AbandonBackgroundWork();

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 
+#include "core/background_work.h"
 #include "core/catalogue.h"
 #include "core/file_utils.h"
 #include "dos/dos.h"
@@ -84,6 +85,7 @@ class EarlyCopyTest : public FileBaseTest {
   void FindTheIndexUnchanged() {
     IndexCopyAhead ahead;
     ahead.Start(kBeta.name, kBeta.area);
+    FinishBackgroundWork();  // the pack program ran
     ahead.Take(kBeta.name, kBeta.area);
     DeleteFile(FileIndexCopyPath());
   }
@@ -185,6 +187,7 @@ TEST_P(StaleCopyTest, AheadIsMadeAgainBeforeTheLock) {
   WriteIndexBefore(c.change);
   IndexCopyAhead ahead;
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   Apply(c.change);
   EXPECT_EQ(AddToFileIndex(kBeta.name, kBeta.area, nullptr, nullptr, &ahead), IndexUpdate::kAdded);
   EXPECT_EQ(Index(), c.after) << c.what;
@@ -204,6 +207,7 @@ TEST_F(EarlyCopyTest, ShowsOneMarkPerRunOfAnArea) {
   FindTheIndexUnchanged();
   IndexCopyAhead ahead;
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   AddToFileIndex(kBeta.name, kBeta.area, nullptr, nullptr, &ahead);
   EXPECT_EQ(Output(),
             std::string("\n\n\x03") + MSG_INDEX_UPDATING + "\x07\n...\n\n\x06" + MSG_DONE + "\x07");
@@ -217,19 +221,23 @@ TEST_F(EarlyCopyTest, AheadOnlyWhileTheIndexStaysUnchanged) {
   WriteIndexBefore(Change::kNone);
   IndexCopyAhead ahead;
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   ASSERT_NE(ahead.Take(kBeta.name, kBeta.area), nullptr);
 
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   Apply(Change::kRenamedOver);
   EXPECT_EQ(ahead.Take(kBeta.name, kBeta.area), nullptr);
 
   DeleteFile(FileIndexCopyPath());
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   EXPECT_FALSE(scenario.Exists(FileIndexCopyPath()));
   EXPECT_EQ(ahead.Take(kBeta.name, kBeta.area), nullptr);
 
   SetModified({Modified().tv_sec - 10, 0});
   ahead.Start(kBeta.name, kBeta.area);
+  FinishBackgroundWork();  // the pack program ran
   EXPECT_NE(ahead.Take(kBeta.name, kBeta.area), nullptr);
 }
 
@@ -239,6 +247,7 @@ TEST_F(EarlyCopyTest, ACopyNotTakenIsDeleted) {
   {
     IndexCopyAhead ahead;
     ahead.Start(kBeta.name, kBeta.area);
+    FinishBackgroundWork();  // the pack program ran
   }
   EXPECT_FALSE(scenario.Exists(FileIndexCopyPath()));
   EXPECT_EQ(Index(), kBefore);
@@ -255,6 +264,7 @@ TEST_F(EarlyCopyTest, ACopyLeftByAKilledRunIsNeverRenamed) {
     close(ready[0]);
     IndexCopyAhead ahead;
     ahead.Start(kBeta.name, kBeta.area);
+    FinishBackgroundWork();  // the pack program ran
     std::unique_ptr<EarlyIndexCopy> copy = ahead.Take(kBeta.name, kBeta.area);
     char byte = copy ? 'M' : 'N';
     if (write(ready[1], &byte, 1) != 1) _exit(1);

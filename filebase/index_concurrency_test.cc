@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "core/background_work.h"
 #include "core/catalogue.h"
 #include "dos/dos.h"
 #include "filebase/file_index.h"
@@ -121,6 +122,7 @@ TEST_F(ConcurrentUpdateTest, CopiesMadeAheadThatGoStaleLoseNothing) {
     static std::mt19937 random(node);
     IndexCopyAhead ahead;
     ahead.Start(Name(node, i), Area(i));
+    FinishBackgroundWork();  // the pack program ran
     std::this_thread::sleep_for(
         std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(random)));
     AddToFileIndex(Name(node, i), Area(i), nullptr, nullptr, &ahead);

@@ -1,11 +1,10 @@
-// The early copy of the index made on a thread of its own while the filing
-// does other work (the pack program runs), and taken at the index step.
+// The early copy of the index made by the background worker while the pack
+// program runs (see core/background_work.h), and taken at the index step.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "filebase/early_index_copy.h"
 
@@ -17,8 +16,8 @@ class IndexCopyAhead {
   IndexCopyAhead(const IndexCopyAhead&) = delete;
   IndexCopyAhead& operator=(const IndexCopyAhead&) = delete;
 
-  // Opens the index and the node's copy on the calling thread, then makes
-  // the copy on a thread of its own, which no signal is sent to. Only when
+  // Opens the index and the node's copy, and makes the copy, as quiet
+  // background work: during the next outside program. Only when
   // the index stayed unchanged from the last Start to its Take: while other
   // nodes insert meanwhile, such a copy is always outdated at the index step
   // and only adds to the disk's load; the index is then only looked at.
@@ -30,5 +29,6 @@ class IndexCopyAhead {
  private:
   void Join();
   std::unique_ptr<EarlyIndexCopy> copy_;
-  std::thread thread_;
+  uint64_t work_ = 0;
+  bool opened_ = false;
 };
