@@ -52,6 +52,13 @@ bool MatchesUnchecked(const std::string& extension) {
   return unchecked;
 }
 
+// Work that refers to this call's locals is done before they go, whichever
+// way the call ends.
+struct WorkDoneOnExit {
+  uint64_t id;
+  ~WorkDoneOnExit() { AwaitBackgroundWork(id); }
+};
+
 // True when the unpacked upload's content is already filed (CONTENTDUPES).
 bool TestArchive() {
   if (!FindUploadPacker()) {
@@ -129,11 +136,19 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size, Filing filing) {
     Repack repack = Repack::kFailed;
     if (!Rejected()) {
       CopyIncludeFile();
-      record = BeginFiling();
-      // The index's copy with the record in place is made while the pack
-      // program runs, for the index step to take.
-      if (checkConfig.ulArea != 0) indexCopy->Start(filedName, checkConfig.ulArea);
+      // The record's first write and the index's copy with the record in
+      // place are made while the pack program runs, for the index step to
+      // take.
+      record = NewFilingRecord();
+      IndexCopyAhead* ahead = checkConfig.ulArea != 0 ? indexCopy.get() : nullptr;
+      WorkDoneOnExit work{StartBackgroundWork(
+          [&record, ahead, filedName] {
+            WriteFirstRecord(record);
+            if (ahead) ahead->MakeHere(filedName, checkConfig.ulArea);
+          },
+          [] {}, Shown::kQuiet)};
       repack = PackUpload(record);
+      FinishBackgroundWork();
       // Nothing of the rest asks the caller: it goes on behind the next
       // upload's unpacker.
       if (filing == Filing::kBehindNext && repack == Repack::kDone && !Rejected() &&

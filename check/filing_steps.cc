@@ -151,7 +151,7 @@ void NoteSize(FilingRecord& record, int64_t& field, const std::string& path) {
 
 }  // namespace
 
-FilingRecord BeginFiling() {
+FilingRecord NewFilingRecord() {
   // One record per node: a filing behind this upload is finished first.
   FinishBackgroundWork();
   FilingRecord record;
@@ -166,6 +166,10 @@ FilingRecord BeginFiling() {
   record.ulArea = checkConfig.ulArea;
   record.unchecked = currentCheck.unchecked;
   record.fingerprint = currentCheck.fingerprint;
+  return record;
+}
+
+void WriteFirstRecord(FilingRecord& record) {
   record.targetWasFree = !DosFileExists(checkConfig.moveDir + record.filedName);
   if (std::optional<Description> found = FoundDescription(record.filedName)) {
     KeepDescription(record, *found);
@@ -180,6 +184,11 @@ FilingRecord BeginFiling() {
     DebugLogF("filing record %s cannot be written", FilingRecordPath().c_str());
   }
   FaultPoint(0);
+}
+
+FilingRecord BeginFiling() {
+  FilingRecord record = NewFilingRecord();
+  WriteFirstRecord(record);
   return record;
 }
 

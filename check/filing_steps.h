@@ -11,6 +11,11 @@
 
 // The record of the upload now being checked, before its first filing step.
 FilingRecord BeginFiling();
+// Its two halves: the record made from the check's values (a filing behind
+// is finished first), then the free-name test, the description the check
+// found and the record's first write, which call on no host service.
+FilingRecord NewFilingRecord();
+void WriteFirstRecord(FilingRecord& record);
 // Every step the record does not mark done, in order, then the received copy
 // deleted and the record removed. A step that a full disk stops leaves the
 // upload put aside (false) or kept for the recovery (the run ends); see

@@ -11,6 +11,7 @@
 #include "check/pack_dir.h"
 #include "check/step_sizes.h"
 #include "config/definitions.h"
+#include "core/background_work.h"
 #include "core/check_config.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -126,6 +127,9 @@ Repack PackUpload(FilingRecord& record) {
   // stop in that moment leaves nothing but the pack directory.
   if (DosFileExists(packed)) {
     AddBanner(packed);
+    // The record's first write may have been the pack program's background
+    // work.
+    FinishBackgroundWork();
     MarkStepDone(record, kStepBanner);
   }
   return Repack::kDone;

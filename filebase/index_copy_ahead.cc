@@ -17,15 +17,13 @@ IndexCopyAhead::~IndexCopyAhead() {
 
 void IndexCopyAhead::Start(const std::string& name, int16_t area) {
   Join();
+  work_ = StartBackgroundWork([this, name, area] { MakeHere(name, area); }, [] {}, Shown::kQuiet);
+}
+
+void IndexCopyAhead::MakeHere(const std::string& name, int16_t area) {
   copy_ = std::make_unique<EarlyIndexCopy>();
-  opened_ = false;
-  const bool withCopy = unchangedLastTime;
-  work_ = StartBackgroundWork(
-      [this, name, area, withCopy] {
-        opened_ = copy_->Open(name, area, withCopy);
-        if (opened_ && withCopy) copy_->Make();
-      },
-      [] {}, Shown::kQuiet);
+  opened_ = copy_->Open(name, area, unchangedLastTime);
+  if (opened_ && unchangedLastTime) copy_->Make();
 }
 
 std::unique_ptr<EarlyIndexCopy> IndexCopyAhead::Take(const std::string& name, int16_t area) {

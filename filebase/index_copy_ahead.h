@@ -22,6 +22,9 @@ class IndexCopyAhead {
   // nodes insert meanwhile, such a copy is always outdated at the index step
   // and only adds to the disk's load; the index is then only looked at.
   void Start(const std::string& name, int16_t area);
+  // The same on the calling thread, for work that is background work
+  // already.
+  void MakeHere(const std::string& name, int16_t area);
   // Waits for the copy started for this name and area; nullptr when none
   // was made, it was for another record, or the index has changed since.
   std::unique_ptr<EarlyIndexCopy> Take(const std::string& name, int16_t area);
