@@ -2,6 +2,7 @@
 #include "check/filing_behind.h"
 
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "check/cannot_file_notice.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-enum class Outcome { kFiled, kNameTaken, kRejected, kPutAside, kKept };
+// kBroken: the worker's part failed as the run's code may fail anywhere
+// (no memory, say); the main thread then ends the run as it would have.
+enum class Outcome { kFiled, kNameTaken, kRejected, kPutAside, kKept, kBroken };
 
 struct Behind {
   FilingRecord record;
@@ -32,6 +35,7 @@ struct Behind {
   // runs, as the next upload's check meanwhile has its own.
   CheckState check;
   Outcome outcome = Outcome::kFiled;
+  std::string failure;  // what broke the worker's part
   FilingFlushes flushes;
 };
 
@@ -70,7 +74,15 @@ void FileOnWorker(Behind& behind) {
     }
   } catch (const KeptForNextRun&) {
     behind.outcome = Outcome::kKept;
+  } catch (const std::exception& e) {
+    behind.outcome = Outcome::kBroken;
+    behind.failure = e.what();
   }
+}
+
+// The failure of the worker's part is the run's, on the main thread.
+void EndIfBroken(const Behind& behind) {
+  if (behind.outcome == Outcome::kBroken) throw std::runtime_error(behind.failure);
 }
 
 // Last, on the worker again while the main thread goes on: the received
@@ -80,10 +92,14 @@ void EndOnWorker(Behind& behind) {
     EndFiling(behind.record);
   } catch (const KeptForNextRun&) {
     behind.outcome = Outcome::kKept;
+  } catch (const std::exception& e) {
+    behind.outcome = Outcome::kBroken;
+    behind.failure = e.what();
   }
 }
 
 void KeptOrEnded(Behind& behind) {
+  EndIfBroken(behind);
   if (behind.outcome != Outcome::kKept) return;
   OwnCheckState own(behind.check);
   ShowCannotFile();
@@ -94,6 +110,7 @@ void KeptOrEnded(Behind& behind) {
 void FinishOnMain(const std::shared_ptr<Behind>& behind) {
   gBehind.reset();
   behind->indexCopy.reset();
+  EndIfBroken(*behind);
   OwnCheckState own(behind->check);
   switch (behind->outcome) {
     case Outcome::kFiled:
@@ -113,6 +130,7 @@ void FinishOnMain(const std::shared_ptr<Behind>& behind) {
       PutAsideUnlisted(behind->record);
       break;
     case Outcome::kRejected:
+    case Outcome::kBroken:
       break;
   }
   DisposeOfReceivedCopy(behind->record.receivedName);
