@@ -7,6 +7,7 @@
 // a moment later. FreeSpace and a write that finds the disk full wait for
 // them first, so neither sees less room than there is.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,10 @@ constexpr size_t kMostWaiting = 32;
 
 class Releaser {
  public:
+  // A fork waits until the thread is idle, between two entries and holding
+  // nothing: a child of a thread caught halfway (in its start, in the
+  // allocator) could not take those locks again.
+  Releaser() { pthread_atfork(BeforeFork, AfterFork, AfterFork); }
   ~Releaser() {
     // A forked child neither has the thread nor may take its lock.
     if (owner_.load() != getpid()) return;
@@ -84,8 +89,13 @@ class Releaser {
     return owner_.load() == getpid();
   }
 
+  static void BeforeFork();
+  static void AfterFork();
+
   void Run() {
     std::unique_lock<std::mutex> lock(mutex_);
+    running_ = true;
+    idle_.notify_all();
     for (;;) {
       wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
       if (waiting_.empty()) return;
@@ -105,6 +115,7 @@ class Releaser {
   std::deque<int> waiting_;
   bool busy_ = false;
   bool stopping_ = false;
+  bool running_ = false;  // the thread has reached its loop
   // The process whose thread it is; 0 before it starts, -1 when none could.
   std::atomic<pid_t> owner_{0};
   std::thread thread_;
@@ -114,6 +125,20 @@ Releaser& TheReleaser() {
   static Releaser releaser;
   return releaser;
 }
+
+void Releaser::BeforeFork() {
+  Releaser& releaser = TheReleaser();
+  std::unique_lock<std::mutex> lock(releaser.mutex_);
+  if (releaser.owner_.load() == getpid()) {
+    releaser.idle_.wait(lock, [&releaser] {
+      return releaser.running_ && !releaser.busy_ && releaser.waiting_.empty();
+    });
+  }
+  // Held through the fork; each side lets go of its own copy.
+  lock.release();
+}
+
+void Releaser::AfterFork() { TheReleaser().mutex_.unlock(); }
 
 }  // namespace
 
