@@ -136,13 +136,14 @@ CheckResult CheckUploadedFile(std::string name, uint32_t size, Filing filing) {
     Repack repack = Repack::kFailed;
     if (!Rejected()) {
       CopyIncludeFile();
-      // The record's first write and the index's copy with the record in
-      // place are made while the pack program runs, for the index step to
-      // take.
+      // The description's work file, the record's first write and the
+      // index's copy with the record in place are made while the pack
+      // program runs, for the index step to take.
       record = NewFilingRecord();
       IndexCopyAhead* ahead = checkConfig.ulArea != 0 ? indexCopy.get() : nullptr;
       WorkDoneOnExit work{StartBackgroundWork(
           [&record, ahead, filedName] {
+            WriteWorkFile();
             WriteFirstRecord(record);
             if (ahead) ahead->MakeHere(filedName, checkConfig.ulArea);
           },

@@ -9,6 +9,7 @@
 #include "core/check_config.h"
 #include "core/check_state.h"
 #include "core/file_utils.h"
+#include "core/module_state.h"
 #include "core/run_state.h"
 #include "dos/dos.h"
 #include "filebase/pre_upload.h"
@@ -23,6 +24,10 @@ constexpr int kTypedLines = 4;
 constexpr int kTypedWidth = 40;
 
 std::string WorkDir() { return "DIZ__" + NodeText(); }
+
+// The lines ExtractDescFile read, until WriteWorkFile writes them.
+std::vector<std::string>& WorkFileLines() { return moduleState.check.descWorkLines; }
+bool& WorkFilePending() { return moduleState.check.descWorkPending; }
 
 // The first DESCFILE entry present in TESTDIR, empty when none is.
 std::string FindDescFile() {
@@ -39,19 +44,14 @@ std::string FindDescFile() {
 
 void ExtractDescFile() {
   descWorkFilePath.clear();
+  WorkFileLines().clear();
+  WorkFilePending() = false;
   std::string found = FindDescFile();
   if (found.empty()) return;
-  MakeDir(WorkDir());
-  std::string workPath = WorkDir() + "\\DIZ.SIV";
   dos::File source;
-  dos::File work;
-  // A description file that cannot be read, or a work file that cannot be
-  // made, leaves the description to the next source.
-  if (!source.Open(found, dos::File::kRead, false) ||
-      !work.Open(workPath, dos::File::kWrite, true)) {
-    RemoveDir(WorkDir());
-    return;
-  }
+  // A description file that cannot be read leaves the description to the
+  // next source.
+  if (!source.Open(found, dos::File::kRead, false)) return;
   std::string raw(kDescriptionFileLimit, '\0');
   long got = source.Read(raw.data(), raw.size());
   raw.resize(got > 0 ? static_cast<size_t>(got) : 0);
@@ -71,12 +71,35 @@ void ExtractDescFile() {
       HostPrintf("%s", text.c_str());
       ++shown;
     }
-    work.Write(line);
+    WorkFileLines().push_back(line);
   }
-  descWorkFilePath = workPath;
+  descWorkFilePath = WorkDir() + "\\DIZ.SIV";
+  WorkFilePending() = true;
+}
+
+void WriteWorkFile() {
+  if (!WorkFilePending()) return;
+  WorkFilePending() = false;
+  MakeDir(WorkDir());
+  dos::File work;
+  // A work file that cannot be made leaves the description to the next
+  // source.
+  if (!work.Open(descWorkFilePath, dos::File::kWrite, true)) {
+    RemoveDir(WorkDir());
+    descWorkFilePath.clear();
+  } else {
+    for (const std::string& line : WorkFileLines()) work.Write(line);
+  }
+  WorkFileLines().clear();
 }
 
 void DiscardWorkFile() {
+  // Read but never written: nothing to delete.
+  if (WorkFilePending()) {
+    WorkFilePending() = false;
+    WorkFileLines().clear();
+    descWorkFilePath.clear();
+  }
   if (descWorkFilePath.empty()) return;
   DeleteFile(descWorkFilePath);
   RemoveDir(WorkDir());
@@ -86,6 +109,7 @@ void DiscardWorkFile() {
 namespace {
 
 bool ReadWorkFile(Description& description) {
+  WriteWorkFile();
   dos::File work;
   if (!work.Open(descWorkFilePath, dos::File::kRead, true)) return false;
   description.source = DescSource::WorkFile;

@@ -18,9 +18,12 @@ struct Description {
   bool isPrivate = false;  // a typed first line beginning with "/"
 };
 
-// Copies the first DESCFILE entry found in TESTDIR to the work file and shows
-// its first 14 lines in the FILE_ID.DIZ box.
+// Reads the first DESCFILE entry found in TESTDIR for the work file and shows
+// its first 14 lines in the FILE_ID.DIZ box; WriteWorkFile then writes the
+// work file (the pack program's background work does, as it calls on no host
+// service), before anything reads it.
 void ExtractDescFile();
+void WriteWorkFile();
 // Deletes the work file and its directory, and empties the path.
 void DiscardWorkFile();
 // The description the check found without asking the caller: the work file's

@@ -29,6 +29,7 @@ TEST_F(DescriptionTest, TwentyLinesShowFourteenAndAllReachTheWorkFile) {
   s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", diz);
   ExtractDescFile();
   EXPECT_EQ(descWorkFilePath, "DIZ__1\\DIZ.SIV");
+  WriteWorkFile();
   EXPECT_EQ(s.ReadFile("C:\\UPSIEVE\\DIZ__1\\DIZ.SIV"), diz);
   for (int row = 6; row <= 19; ++row) {
     std::string expected = "Line " + std::to_string(row - 5) + " ";
@@ -43,6 +44,24 @@ TEST_F(DescriptionTest, TwentyLinesShowFourteenAndAllReachTheWorkFile) {
   EXPECT_EQ(description.lines[19], "Line 20\n");
   EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
   EXPECT_TRUE(descWorkFilePath.empty());
+}
+
+// The work file is written when its lines are first wanted: a description
+// taken reads them through it; a rejected upload's lines never reach the
+// disk.
+TEST_F(DescriptionTest, TheWorkFileIsWrittenBeforeItIsReadAndNotForARejection) {
+  s.WriteFile("C:\\UPTEST.1\\FILE_ID.DIZ", "One\r\nTwo\r\n");
+  ExtractDescFile();
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
+  Description description = TakeDescription("TEST.ZIP");
+  EXPECT_EQ(description.source, DescSource::WorkFile);
+  EXPECT_EQ(description.lines, (std::vector<std::string>{"One\n", "Two\n"}));
+
+  ExtractDescFile();
+  DiscardWorkFile();
+  EXPECT_TRUE(descWorkFilePath.empty());
+  WriteWorkFile();
+  EXPECT_FALSE(s.Exists("C:\\UPSIEVE\\DIZ__1"));
 }
 
 TEST_F(DescriptionTest, LongLinesAreCutOnTheScreenOnly) {

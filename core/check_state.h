@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/content_fingerprint.h"
 #include "core/check_config.h"
@@ -33,6 +34,9 @@ struct CheckState {
   CurrentCheck current;
   RejectReason rejectReason = RejectNone;
   std::string descWorkFilePath;  // the work file's path, empty when there is none
+  // Its lines, read from the archive's description file and not written yet.
+  std::vector<std::string> descWorkLines;
+  bool descWorkPending = false;
   bool operator==(const CheckState&) const = default;
 };
 
