@@ -1,5 +1,6 @@
-// Descriptions. The work file lives from the archive test of one upload to its
-// list entry (or its rejection); nothing of it carries over to the next upload.
+// Descriptions. The work file lives from its write (during the pack program)
+// to the record that takes its lines in (or the upload's rejection); nothing
+// of it carries over to the next upload.
 #include "check/descriptions.h"
 
 #include <algorithm>
