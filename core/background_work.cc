@@ -91,7 +91,8 @@ void FinishBackgroundWork() {
 }
 
 void AfterBackgroundWork(std::function<void()> call) {
-  if (gPending && !tOnWorker) {
+  // Quiet work shows nothing that the call would have to follow.
+  if (gPending && !tOnWorker && !gPending->quiet) {
     gPending->after.push_back(std::move(call));
   } else {
     call();

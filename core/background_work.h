@@ -28,7 +28,8 @@ bool BackgroundWorkPending();
 // yet), plays its tape and runs `then`. Nothing when no work is pending.
 void FinishBackgroundWork();
 // Main thread: `call` runs right after the pending work's `then`, or now
-// when no work is pending (what the next upload shows goes after it).
+// when no work that shows itself is pending (what the next upload shows goes
+// after it).
 void AfterBackgroundWork(std::function<void()> call);
 // Main thread: finishes the work `id` when it is still the pending one;
 // nothing on the worker, whose own work came after it.

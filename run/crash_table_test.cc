@@ -806,6 +806,28 @@ TEST_F(CrashTable, AnUploadFiledBehindTheNextShowsAndSendsEverythingInTurn) {
   ExpectFiledOnce(uploads, "", "");
 }
 
+// The end of a filing behind (its received copy and record) is still
+// pending when the next upload is rejected before its own filing: the one
+// after that still has its name on the status screen before its rejection.
+TEST_F(CrashTable, AScreenAfterARejectionFollowsTheUploadStillEnding) {
+  Fresh();
+  // Checked in the order of their names.
+  s.WriteFile("C:\\MAKE\\GARBLED.ZIP", "PK\x03\x04 not a whole archive");
+  s.WriteFile("C:\\MAKE\\ODD.XYZ", "no packer takes this");
+  uploads = {"FIRST.ZIP", "GARBLED.ZIP", "ODD.XYZ"};
+  ScriptUpload("Typed");
+  s.Run();
+  const std::string& out = s.host.output;
+  size_t shown = out.find("ODD.XYZ" + std::to_string(fs::file_size(Host("C:\\MAKE\\ODD.XYZ"))));
+  size_t refused = out.rfind(MSG_CANNOT_DECOMPRESS);
+  ASSERT_NE(shown, std::string::npos);
+  ASSERT_NE(refused, std::string::npos);
+  EXPECT_LT(shown, refused);
+  EXPECT_EQ(Count(out, MSG_CANNOT_DECOMPRESS), 2);
+  EXPECT_EQ(Entries(Read("C:\\FILES\\FILES.BBS"), "FIRST.ZIP"), 1);
+  EXPECT_FALSE(Exists(kRecord));
+}
+
 // A caller who hangs up while the next upload unpacks: the upload filed
 // behind it has its disk steps done; the count, the messages and the rest
 // are his next call's, which files it once and checks the others.
