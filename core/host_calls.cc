@@ -30,6 +30,15 @@ void OnMainOnly(const char* service) {
   FinishShownWork();
 }
 
+// The pending work's turn while the main thread waits in the host, taken
+// back however the host's service returns.
+struct TurnGiven {
+  TurnGiven() { GiveTurnForProgram(); }
+  ~TurnGiven() { TakeTurnAfterProgram(); }
+  TurnGiven(const TurnGiven&) = delete;
+  TurnGiven& operator=(const TurnGiven&) = delete;
+};
+
 void Print(const std::string& text) {
   gHost->print(gHost->context, text.c_str());
   CheckCaller();
@@ -112,9 +121,8 @@ void HostPause(uint32_t milliseconds) {
     return;
   }
   if (QuietWorkPending()) {
-    GiveTurnForProgram();
+    TurnGiven given;
     gHost->pause(gHost->context, milliseconds);
-    TakeTurnAfterProgram();
   } else {
     FinishShownWork();
     gHost->pause(gHost->context, milliseconds);
@@ -153,9 +161,10 @@ void HostPostMessage(const char* from, const char* to, const char* subject, int1
 void HostMenuFunction(int function, const char* data) {
   // An outside program is the pending work's turn.
   if (function == 7 && BackgroundWorkPending() && !OnBackgroundWorker()) {
-    GiveTurnForProgram();
-    gHost->menuFunction(gHost->context, function, data);
-    TakeTurnAfterProgram();
+    {
+      TurnGiven given;
+      gHost->menuFunction(gHost->context, function, data);
+    }
     CheckCaller();
     return;
   }
