@@ -11,7 +11,7 @@
 class IndexCopyAhead {
  public:
   IndexCopyAhead() = default;
-  // Waits for the thread; a copy not taken is deleted.
+  // Waits for its background work; a copy not taken is deleted.
   ~IndexCopyAhead();
   IndexCopyAhead(const IndexCopyAhead&) = delete;
   IndexCopyAhead& operator=(const IndexCopyAhead&) = delete;
