@@ -264,6 +264,10 @@ class File {
   // across machines. Held until this file is closed or the process dies;
   // false when another open of the file holds an overlapping range.
   bool TryLockRange(int64_t start, int64_t length);
+  // Releases a range this open holds.
+  bool UnlockRange(int64_t start, int64_t length);
+  // Whether another open of the file holds a lock on any of the range now.
+  bool RangeLockedByOther(int64_t start, int64_t length) const;
   // Flushes the file's data to the disk.
   bool Sync();
   // Cuts the file to `size` bytes; the next write goes to its end.

@@ -254,28 +254,49 @@ bool File::Lock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLKW); }
 
 bool File::TryLock() { return fd_ >= 0 && LockWholeFile(fd_, F_OFD_SETLK); }
 
-bool File::LockedByOther() const {
-  if (fd_ < 0) return false;
+namespace {
+// A byte-range lock command on an open file description; `type` F_WRLCK or
+// F_UNLCK, `length` 0 for every byte from `start` on.
+bool RangeLock(int fd, int command, short type, int64_t start, int64_t length) {
+  if (fd < 0 || start < 0 || length < 0) return false;
   struct flock lock {};
-  lock.l_type = F_WRLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  while (fcntl(fd_, F_OFD_GETLK, &lock) != 0) {
+  lock.l_start = start;
+  lock.l_len = length;
+  while (fcntl(fd, command, &lock) != 0) {
     if (errno != EINTR) return false;
   }
-  return lock.l_type != F_UNLCK;
+  return true;
 }
 
-bool File::TryLockRange(int64_t start, int64_t length) {
-  if (fd_ < 0) return false;
+// Whether another open file description holds a lock on the range.
+bool RangeHeldByOther(int fd, int64_t start, int64_t length) {
+  if (fd < 0) return false;
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
   lock.l_len = length;
-  while (fcntl(fd_, F_OFD_SETLK, &lock) != 0) {
+  while (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
     if (errno != EINTR) return false;
   }
-  return true;
+  return lock.l_type != F_UNLCK;
+}
+}  // namespace
+
+bool File::LockedByOther() const { return RangeHeldByOther(fd_, 0, 0); }
+
+bool File::TryLockRange(int64_t start, int64_t length) {
+  return RangeLock(fd_, F_OFD_SETLK, F_WRLCK, start, length);
+}
+
+bool File::UnlockRange(int64_t start, int64_t length) {
+  return RangeLock(fd_, F_OFD_SETLK, F_UNLCK, start, length);
+}
+
+bool File::RangeLockedByOther(int64_t start, int64_t length) const {
+  return RangeHeldByOther(fd_, start, length);
 }
 
 bool File::Sync() {

@@ -159,6 +159,13 @@ TEST_F(Files, RangeLockKeepsOtherOpensOutOfItsRange) {
   EXPECT_FALSE(second.TryLockRange(1, 1));
   EXPECT_FALSE(second.TryLockRange(0, 2));
   EXPECT_TRUE(second.TryLockRange(2, 1));
+  EXPECT_TRUE(second.RangeLockedByOther(0, 2));
+  EXPECT_FALSE(second.RangeLockedByOther(2, 1));  // its own
+  EXPECT_FALSE(first.RangeLockedByOther(3, 4));
+  // A range let go is free while the open stays.
+  EXPECT_TRUE(first.UnlockRange(1, 1));
+  EXPECT_FALSE(second.RangeLockedByOther(0, 2));
+  EXPECT_TRUE(first.TryLockRange(1, 1));
   first.Close();
   EXPECT_TRUE(second.TryLockRange(1, 1));
 

@@ -20,6 +20,7 @@ std::string BesideIndex(const std::string& name) {
 std::string FileIndexPath() { return BesideIndex("FILESIDX.PB"); }
 std::string FileIndexLockPath() { return BesideIndex("FILESIDX.LCK"); }
 std::string FileIndexCopyPath() { return BesideIndex("IDX_" + NodeText() + ".$$$"); }
+std::string FileIndexQueuePath() { return BesideIndex("FILESIDX.QUE"); }
 std::string FingerprintIndexPath() { return BesideIndex("FILESIDX.SHA"); }
 std::string FingerprintCopyPath() { return BesideIndex("SHA_" + NodeText() + ".$$$"); }
 

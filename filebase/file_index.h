@@ -39,6 +39,8 @@ std::string FileIndexPath();
 std::string FileIndexLockPath();
 // The node's own temporary copy beside the index.
 std::string FileIndexCopyPath();
+// The records nodes leave beside the index while they wait for its lock.
+std::string FileIndexQueuePath();
 // FILESIDX.SHA, the content fingerprints beside the index, and the node's
 // own temporary copy of it.
 std::string FingerprintIndexPath();

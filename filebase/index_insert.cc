@@ -13,10 +13,11 @@ namespace {
 // less and the copy's bytes are not looked at.
 constexpr size_t kCopyBlockSize = 2 * kIndexBlockSize;
 
-// Where the added record goes among the index's whole records.
+// Where one added record goes among the index's whole records.
 struct Place {
-  uint64_t records = 0;   // whole records in the index
-  uint64_t position = 0;  // records in front of the added one
+  uint64_t position = 0;  // records of the index in front of it
+  int rank = 0;           // among records added at one position
+  bool present = false;   // the index holds the same name in the same area
 };
 
 bool SameArea(const char* record, const char* other) {
@@ -32,35 +33,54 @@ size_t EndOfRun(const char* records, size_t from, size_t count) {
   return from;
 }
 
-// One read of the index: finds the place of `added` and tells `trace` of
-// each run of records of one area. Runs of other areas, and of its own once
-// the place is found, are passed over with a look at their area alone.
-bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place, CopyTrace& trace) {
-  const int16_t area = added.Area();
-  const std::string name = added.Name();
-  IndexReader reader(index);
-  int16_t previousArea = 0;
-  uint64_t total = 0;                  // records read before this block
+// An added record's state during the read of the index.
+struct Search {
   std::optional<uint64_t> greater;     // the first greater name of the area
   std::optional<uint64_t> behindArea;  // records up to the area's last one so far
-  const char* records;
+  bool present = false;
+};
+
+// One read of the index: finds the place of each of `added` and tells
+// `trace` of each run of records of one area. Runs of areas that no added
+// record still looks for are passed over with a look at their area alone.
+bool FindPlaces(dos::File& index, const std::vector<FileIndexRecord>& added,
+                std::vector<Place>& places, uint64_t& records, CopyTrace& trace) {
+  std::vector<Search> searches(added.size());
+  std::vector<std::string> names;
+  for (const FileIndexRecord& record : added) names.push_back(record.Name());
+  // Whether a record of `area` still looks for its first greater name.
+  auto looking = [&](int16_t area) {
+    for (size_t a = 0; a < added.size(); ++a) {
+      if (added[a].Area() == area && !searches[a].greater) return true;
+    }
+    return false;
+  };
+  IndexReader reader(index);
+  int16_t previousArea = 0;
+  uint64_t total = 0;  // records read before this block
+  const char* block;
   size_t count;
-  while (reader.NextBlock(records, count)) {
+  while (reader.NextBlock(block, count)) {
     for (size_t i = 0; i < count;) {
-      const char* record = records + i * kIndexRecordSize;
+      const char* record = block + i * kIndexRecordSize;
       int16_t recordArea = RecordArea(record);
       if (recordArea != previousArea) {
         if (trace.onRun) trace.onRun();
         previousArea = recordArea;
       }
-      if (greater || recordArea != area) {
-        i = EndOfRun(records, i + 1, count);
+      if (!looking(recordArea)) {
+        i = EndOfRun(block, i + 1, count);
         continue;
       }
-      if (CompareRecordName(record, name) > 0) {
-        greater = total + i;
-      } else {
-        behindArea = total + i + 1;
+      for (size_t a = 0; a < added.size(); ++a) {
+        if (added[a].Area() != recordArea || searches[a].greater) continue;
+        int order = CompareRecordName(record, names[a]);
+        if (order > 0) {
+          searches[a].greater = total + i;
+        } else {
+          searches[a].behindArea = total + i + 1;
+          if (order == 0) searches[a].present = true;
+        }
       }
       ++i;
     }
@@ -68,8 +88,16 @@ bool FindPlace(dos::File& index, const FileIndexRecord& added, Place& place, Cop
   }
   if (reader.Failed()) return false;
   trace.brokenTail = reader.BrokenTail();
-  place.records = total;
-  place.position = greater.value_or(behindArea.value_or(total));
+  records = total;
+  places.assign(added.size(), {});
+  for (size_t a = 0; a < added.size(); ++a) {
+    const Search& search = searches[a];
+    places[a].present = search.present;
+    places[a].position = search.greater.value_or(search.behindArea.value_or(total));
+    // At one position: behind the last record of an area first, then in
+    // front of the first greater one of another, then areas new at the end.
+    places[a].rank = search.greater ? 1 : search.behindArea ? 0 : 2;
+  }
   return true;
 }
 
@@ -109,33 +137,37 @@ class PageWriter {
   size_t held_ = 0;
 };
 
-// Copies the first `place.records` records of the index into the copy with
-// `added` in front of record `place.position`. Up to that place the index is
-// read straight into the pages to write; behind it the copy runs 15 bytes
-// ahead of the index, and the reads go to a buffer of their own first, as the
-// page cache copies between places of different offsets in a page at half
-// its speed.
-bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& added,
-                    const Place& place) {
+// Copies the first `records` records of the index into the copy with each
+// of `inserts` (in order of their positions) in front of record `position`.
+// Up to the first place the index is read straight into the pages to write;
+// behind it the copy runs ahead of the index, and the reads go to a buffer of
+// their own first, as the page cache copies between places of different
+// offsets in a page at half its speed.
+struct Insert {
+  uint64_t position;
+  const FileIndexRecord* record;
+};
+
+bool CopyWithRecords(dos::File& index, dos::File& copy, const std::vector<Insert>& inserts,
+                     uint64_t records) {
   if (!index.Seek(0)) return false;
   PageWriter out(copy);
   PageBuffer shifted(kCopyBlockSize);
-  const uint64_t end = place.records * kIndexRecordSize;
-  const uint64_t insertAt = place.position * kIndexRecordSize;
+  const uint64_t end = records * kIndexRecordSize;
   uint64_t done = 0;  // bytes of the index copied
-  bool inserted = false;
-  while (done < end || !inserted) {
-    if (done == insertAt && !inserted) {
-      out.Put(&added, kIndexRecordSize);
-      inserted = true;
+  size_t next = 0;    // the first insert not yet written
+  while (done < end || next < inserts.size()) {
+    while (next < inserts.size() && inserts[next].position * kIndexRecordSize == done) {
+      out.Put(inserts[next].record, kIndexRecordSize);
+      ++next;
     }
-    // A read stops at the place of the added record.
-    uint64_t stop = inserted ? end : insertAt;
+    // A read stops at the place of the next insert.
+    uint64_t stop = next < inserts.size() ? inserts[next].position * kIndexRecordSize : end;
     size_t want = static_cast<size_t>(std::min<uint64_t>(kCopyBlockSize, stop - done));
     if (want > 0) {
-      char* into = inserted ? shifted.data() : out.Space();
+      char* into = next > 0 ? shifted.data() : out.Space();
       if (index.Read(into, want) != static_cast<long>(want)) return false;
-      if (inserted) {
+      if (next > 0) {
         out.Put(into, want);
       } else {
         out.Took(want);
@@ -151,6 +183,34 @@ bool CopyWithRecord(dos::File& index, dos::File& copy, const FileIndexRecord& ad
 
 bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added,
                         CopyTrace& trace) {
-  Place place;
-  return FindPlace(index, added, place, trace) && CopyWithRecord(index, copy, added, place);
+  std::vector<bool> present;
+  return CopyIndexInsertingAll(index, copy, {added}, trace, present);
+}
+
+bool CopyIndexInsertingAll(dos::File& index, dos::File& copy,
+                           const std::vector<FileIndexRecord>& added, CopyTrace& trace,
+                           std::vector<bool>& present) {
+  std::vector<Place> places;
+  uint64_t records = 0;
+  if (!FindPlaces(index, added, places, records, trace)) return false;
+  present.assign(added.size(), false);
+  std::vector<size_t> order;
+  for (size_t a = 0; a < added.size(); ++a) {
+    present[a] = places[a].present;
+    // Twice in the list, the record goes in once.
+    for (size_t b = 0; b < a && !present[a]; ++b) {
+      present[a] = !present[b] && std::memcmp(&added[a], &added[b], kIndexRecordSize) == 0;
+    }
+    if (!present[a]) order.push_back(a);
+  }
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Place &pa = places[a], &pb = places[b];
+    if (pa.position != pb.position) return pa.position < pb.position;
+    if (pa.rank != pb.rank) return pa.rank < pb.rank;
+    if (added[a].Area() != added[b].Area()) return added[a].Area() < added[b].Area();
+    return added[a].CompareName(added[b].Name()) < 0;
+  });
+  std::vector<Insert> inserts;
+  for (size_t a : order) inserts.push_back({places[a].position, &added[a]});
+  return CopyWithRecords(index, copy, inserts, records);
 }

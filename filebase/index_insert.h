@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 #include "dos/dos.h"
 #include "filebase/index_record.h"
@@ -22,5 +23,17 @@ struct CopyTrace {
 // record; when its area has no record, at the end. A broken tail (less than
 // a record) is dropped. False on a read or write error, or when the index
 // has lost records between the two reads.
+// A record whose name the index already holds in its area is not put in
+// again: an insert of a node whose last run stopped after its record went in,
+// or whose record another node's insert took along.
 bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added,
                         CopyTrace& trace);
+// The same for several records in one read and one copy. Each goes where an
+// insert of it alone would put it; records that go to one place go there
+// behind the last record of an area first, then in front of the first greater
+// name of the next, then as areas new at the end, each by area and name, so
+// that every area's names stay ascending. `present` tells, for each, that it
+// was not put in as the index (or the list, before it) holds it already.
+bool CopyIndexInsertingAll(dos::File& index, dos::File& copy,
+                           const std::vector<FileIndexRecord>& added, CopyTrace& trace,
+                           std::vector<bool>& present);

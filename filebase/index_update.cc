@@ -12,7 +12,12 @@
 // over it was made from this one and flushed first, so the disk holds this
 // record once the flush returns, whichever rename it holds, and the other
 // nodes do not wait for that flush; a filing may leave that flush to a group
-// of flushes of its own (dos::FlushGroup).
+// of flushes of its own (dos::FlushGroup). A node that waits for the lock
+// leaves its record beside the index (filebase/index_queue.h); the node that
+// holds the lock inserts every record waiting there along with its own, in
+// one copy, and marks them taken once the copy is renamed over the index, so
+// that their nodes need not take the lock at all. A record that is in the
+// index already goes in no second time.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -27,6 +32,7 @@
 #include "filebase/file_index.h"
 #include "filebase/index_copy_ahead.h"
 #include "filebase/index_insert.h"
+#include "filebase/index_queue.h"
 #include "host/host.h"
 
 namespace {
@@ -50,21 +56,30 @@ struct IndexHold {
   dos::File index;
 };
 
-bool TryHoldIndex(IndexHold& hold, std::chrono::steady_clock::time_point deadline) {
+enum class Hold {
+  kHeld,    // the lock is held and the index open
+  kTaken,   // the node that held the lock put this node's record in
+  kFailed,  // in use or missing for good
+};
+
+Hold TryHoldIndex(IndexHold& hold, QueuedIndexRecord& queued,
+                  std::chrono::steady_clock::time_point deadline) {
   if (!hold.lock.IsOpen() && !hold.lock.Open(FileIndexLockPath(), dos::File::kAppend, false)) {
-    return false;
+    return Hold::kFailed;
   }
-  while (!hold.locked && !(hold.locked = hold.lock.TryLock()) &&
-         std::chrono::steady_clock::now() < deadline) {
+  while (!hold.locked && !(hold.locked = hold.lock.TryLock())) {
+    if (queued.Taken()) return Hold::kTaken;
+    if (std::chrono::steady_clock::now() >= deadline) return Hold::kFailed;
     std::this_thread::sleep_for(kLockPoll);
   }
-  return hold.locked && hold.index.Open(FileIndexPath(), dos::File::kRead, false);
+  return hold.index.Open(FileIndexPath(), dos::File::kRead, false) ? Hold::kHeld : Hold::kFailed;
 }
 
 // The index counts as in use while another node holds the lock or the index
 // cannot be opened: wait for it, counting down from 10 and staying at 1.
-bool OpenIndexForUpdate(IndexHold& hold) {
-  if (TryHoldIndex(hold, std::chrono::steady_clock::now() + kLockWait)) return true;
+Hold OpenIndexForUpdate(IndexHold& hold, QueuedIndexRecord& queued) {
+  Hold got = TryHoldIndex(hold, queued, std::chrono::steady_clock::now() + kLockWait);
+  if (got != Hold::kFailed) return got;
   HostPrintf("%s", MSG_INDEX_IN_USE);
   for (int retry = 1; retry <= kRetries; ++retry) {
     const auto start = std::chrono::steady_clock::now();
@@ -72,9 +87,10 @@ bool OpenIndexForUpdate(IndexHold& hold) {
     HostPause(1000);
     const auto deadline =
         std::max(start + kRetrySpacing, std::chrono::steady_clock::now() + kLockWait);
-    if (TryHoldIndex(hold, deadline)) return true;
+    got = TryHoldIndex(hold, queued, deadline);
+    if (got != Hold::kFailed) return got;
   }
-  return false;
+  return Hold::kFailed;
 }
 
 const char* FullNote(const dos::File& copy) { return copy.DiskFull() ? " (disk full)" : ""; }
@@ -100,14 +116,18 @@ std::unique_ptr<EarlyIndexCopy> MakeEarlyCopy(const std::string& name, int16_t a
   return early;
 }
 
-// Under the lock, from the index as it is now: the early copy did not fit.
-bool CopyAgain(dos::File& index, const std::string& copyPath, const std::string& name,
-               int16_t area) {
+// Under the lock, from the index as it is now, with the records `waiting`
+// beside it: the early copy did not fit, or holds this node's record alone.
+bool CopyAgain(dos::File& index, const std::string& copyPath, const std::string& name, int16_t area,
+               const std::vector<WaitingRecord>& waiting) {
   dos::File copy;
   bool written = copy.Open(copyPath, dos::File::kWrite, false);
   CopyTrace trace;
   trace.onRun = [] { HostPrintf("."); };
-  written = written && CopyIndexInserting(index, copy, FileIndexRecord::Make(name, area), trace);
+  std::vector<FileIndexRecord> records{FileIndexRecord::Make(name, area)};
+  for (const WaitingRecord& other : waiting) records.push_back(other.record);
+  std::vector<bool> present;
+  written = written && CopyIndexInsertingAll(index, copy, records, trace, present);
   NoteBrokenTail(trace.brokenTail);
   bool synced = written && copy.Sync();
   if (!(copy.Close() && synced)) {
@@ -160,19 +180,38 @@ IndexUpdate AddToFileIndex(const std::string& name, int16_t area,
     DebugLogF("cannot create %s, %s not added", copyPath.c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
-  if (!OpenIndexForUpdate(hold)) {
+  // A record with a fingerprint goes in by its own node, which adds the
+  // fingerprint under the same hold.
+  QueuedIndexRecord queued;
+  if (!fingerprint) queued.Post(FileIndexRecord::Make(name, area));
+  Hold got = OpenIndexForUpdate(hold, queued);
+  if (got == Hold::kHeld && queued.Taken()) got = Hold::kTaken;
+  if (got == Hold::kTaken) {
+    hold.lock.Close();
+    DeleteFile(copyPath);
+    HostPrintf("\n\n\x06%s\x07", MSG_DONE);
+    if (flushes != nullptr) {
+      flushes->AddDirectoryOf(FileIndexPath());
+      return IndexUpdate::kAdded;
+    }
+    return FlushIndexDirectory() ? IndexUpdate::kAdded : IndexUpdate::kNotWritten;
+  }
+  if (got == Hold::kFailed) {
     DeleteFile(copyPath);
     DebugLogF("index %s in use or missing, %s not added", FileIndexPath().c_str(), name.c_str());
     return IndexUpdate::kSkipped;
   }
-  if (early->Fits(hold.index)) {
+  queued.Withdraw();
+  const std::vector<WaitingRecord> waiting = WaitingIndexRecords();
+  if (waiting.empty() && early->Fits(hold.index)) {
     for (int run = 0; run < early->Runs(); ++run) HostPrintf(".");
     NoteBrokenTail(early->BrokenTail());
-  } else if (!CopyAgain(hold.index, copyPath, name, area)) {
+  } else if (!CopyAgain(hold.index, copyPath, name, area, waiting)) {
     return IndexUpdate::kNotWritten;
   }
   HostPrintf("\n\n\x06%s\x07", MSG_DONE);
   if (!ReplaceIndex(copyPath)) return IndexUpdate::kNotWritten;
+  MarkIndexRecordsTaken(waiting);
   // FILESIDX.SHA names only records that the disk holds in the index.
   bool flushed = !fingerprint || FlushIndexDirectory();
   if (fingerprint && flushed) AddFingerprintRecord(name, area, *fingerprint);
