@@ -1,9 +1,12 @@
 // The user base; see user_base.h.
 #include "host/terminal/user_base.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -99,6 +102,26 @@ bool UserBase::ExecPrepared(const char* sql, std::string& error) {
   return false;
 }
 
+bool UserBase::Settle(bool written, std::string& error) {
+  if (!written || db_ == nullptr) return written;
+  const char* file = sqlite3_db_filename(db_, "main");
+  if (file == nullptr || *file == 0) return true;
+  // The log holds every commit not yet checkpointed into the base; flushing
+  // it puts this one on the disk with them. No log: the last connection
+  // checkpointed it into the base, flushed the base, and removed it.
+  const std::string log = std::string(file) + "-wal";
+  int fd = open(log.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    error = "user base: cannot open " + log + " to flush it";
+    return false;
+  }
+  bool flushed = fdatasync(fd) == 0;
+  close(fd);
+  if (!flushed) error = "user base: cannot flush " + log;
+  return flushed;
+}
+
 bool UserBase::Open(const std::string& path, std::string& error) {
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
@@ -106,30 +129,41 @@ bool UserBase::Open(const std::string& path, std::string& error) {
     return false;
   }
   sqlite3_busy_handler(db_, WaitForBase, &busySince_);
-  // Readers on other nodes do not block a writer. A commit is flushed to the
-  // disk before it returns (synchronous FULL, not WAL's NORMAL): the module
-  // removes a filing's record once it is counted, and a count that a power
-  // loss took back then would be counted by nobody.
+  // Readers on other nodes do not block a writer. Every write is on the
+  // disk before the call that made it returns: the module removes a filing's
+  // record once it is counted, and a count that a power loss took back then
+  // would be counted by nobody. The commit itself does not wait for the disk
+  // (WAL's synchronous NORMAL): the write lock is held during the commit, and
+  // with many nodes their flushes one after the other under it made each
+  // node wait for all the others. The log is flushed after the commit,
+  // outside the lock (Settle), and the nodes' flushes run side by side.
+  // A base that cannot keep a log (a file system without shared memory)
+  // stays in its journal mode with every commit flushed.
+  bool wal = false;
+  {
+    Statement mode(db_, "PRAGMA journal_mode=WAL");
+    wal = mode && sqlite3_step(mode.get()) == SQLITE_ROW &&
+          sqlite3_stricmp(reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0)),
+                          "wal") == 0;
+  }
   std::string ignored;
-  Exec("PRAGMA journal_mode=WAL", ignored);
-  Exec("PRAGMA synchronous=FULL", ignored);
-  return Exec(
-             "CREATE TABLE IF NOT EXISTS users ("
-             " name TEXT PRIMARY KEY COLLATE NOCASE,"
-             " alias TEXT NOT NULL DEFAULT '',"
-             " uploads INTEGER NOT NULL DEFAULT 0,"
-             " upload_kb INTEGER NOT NULL DEFAULT 0,"
-             " last_call TEXT NOT NULL DEFAULT '')",
-             error) &&
-         Exec(
-             "CREATE TABLE IF NOT EXISTS counted_filings ("
-             " key TEXT PRIMARY KEY,"
-             " name TEXT NOT NULL,"
-             " uploads INTEGER NOT NULL,"
-             " upload_kb INTEGER NOT NULL,"
-             " counted_at TEXT NOT NULL)",
-             error) &&
-         AddLoginColumns(error);
+  Exec(wal ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", ignored);
+  return Settle(Exec("CREATE TABLE IF NOT EXISTS users ("
+                     " name TEXT PRIMARY KEY COLLATE NOCASE,"
+                     " alias TEXT NOT NULL DEFAULT '',"
+                     " uploads INTEGER NOT NULL DEFAULT 0,"
+                     " upload_kb INTEGER NOT NULL DEFAULT 0,"
+                     " last_call TEXT NOT NULL DEFAULT '')",
+                     error) &&
+                    Exec("CREATE TABLE IF NOT EXISTS counted_filings ("
+                         " key TEXT PRIMARY KEY,"
+                         " name TEXT NOT NULL,"
+                         " uploads INTEGER NOT NULL,"
+                         " upload_kb INTEGER NOT NULL,"
+                         " counted_at TEXT NOT NULL)",
+                         error) &&
+                    AddLoginColumns(error),
+                error);
 }
 
 bool UserBase::Failed(const std::string& what, std::string& error) {
@@ -173,7 +207,7 @@ bool UserBase::AddLoginColumns(std::string& error) {
     if (rc != SQLITE_DONE || sqlite3_exec(db_, alter, nullptr, nullptr, nullptr) != SQLITE_OK)
       return Failed("cannot add the login columns: ", error);
   }
-  return Exec("COMMIT", error);
+  return Settle(Exec("COMMIT", error), error);
 }
 
 bool UserBase::FindLogin(const std::string& name, LoginRecord& out, bool& found,
@@ -208,7 +242,7 @@ bool UserBase::AddUser(const LoginRecord& record, std::string& error) {
   sqlite3_bind_int(insert.get(), 4, record.securityLevel);
   sqlite3_bind_int(insert.get(), 5, record.minutesPerCall);
   int rc = sqlite3_step(insert.get());
-  if (rc == SQLITE_DONE) return true;
+  if (rc == SQLITE_DONE) return Settle(true, error);
   if (sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY) {
     error = record.name + " is already in the user base";
     return false;
@@ -228,7 +262,7 @@ bool UserBase::SetPasswordHash(const std::string& name, const std::string& hash,
     error = name + " is not in the user base";
     return false;
   }
-  return true;
+  return Settle(true, error);
 }
 
 bool UserBase::Fetch(const std::string& name, const std::string& alias, UserCounters& out,
@@ -262,7 +296,7 @@ bool UserBase::Fetch(const std::string& name, const std::string& alias, UserCoun
     Exec("ROLLBACK", ignored);
     return false;
   }
-  return Exec("COMMIT", error);
+  return Settle(Exec("COMMIT", error), error);
 }
 
 bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t uploadKb,
@@ -284,7 +318,7 @@ bool UserBase::AddCounters(const std::string& name, int64_t uploads, int64_t upl
     Exec("ROLLBACK", ignored);
     return false;
   }
-  return Exec("COMMIT", error);
+  return Settle(Exec("COMMIT", error), error);
 }
 
 bool UserBase::CountFiling(const std::string& name, const std::string& key, int64_t uploads,
@@ -316,7 +350,7 @@ bool UserBase::CountFiling(const std::string& name, const std::string& key, int6
       return false;
     }
   }
-  return ExecPrepared("COMMIT", error);
+  return Settle(ExecPrepared("COMMIT", error), error);
 }
 
 bool UserBase::List(std::vector<UserCounters>& out, std::string& error) {

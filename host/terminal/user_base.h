@@ -67,6 +67,9 @@ class UserBase {
   // Exec of a statement kept prepared (the transaction of every count).
   bool ExecPrepared(const char* sql, std::string& error);
   bool AddLoginColumns(std::string& error);
+  // `written` once what was written is on the disk: the flush of the
+  // base's log after a commit.
+  bool Settle(bool written, std::string& error);
   bool Failed(const std::string& what, std::string& error);
   // The statement of `sql` prepared once for the life of the base (every
   // upload counts with the same two); null when it cannot be prepared.

@@ -188,6 +188,10 @@ def test_filed_upload_is_on_the_disk_before_its_received_copy_goes(bbs, tmp_path
     # The delete on the disk before the record goes.
     record_gone = first(calls, "unlinkat", "<%s>" % host_dir, '"SIV_PROG.1"', after=delete)
     assert flushed(calls, received_dir, after=delete) < record_gone
+    # The count's commit does not wait for the disk under the user base's
+    # write lock; its log is flushed after it, before the record goes.
+    count_flush = flush_of(calls, os.path.realpath(bbs.users) + "-wal", after=indexed)
+    assert returned(calls, count_flush) < record_gone
 
 
 def test_rejected_upload_is_on_the_disk_in_the_bad_directory(bbs, tmp_path, strace):
