@@ -22,7 +22,7 @@ namespace {
 constexpr int kUploadsPerNode = 25;
 constexpr int kMostNodes = 16;
 constexpr double kMaxSlowdown = 1.5;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 const std::string kSource = UPSIEVE_SOURCE_DIR;
 
 // How often each upload's name occurs: in FILES.BBS lines and index records.
