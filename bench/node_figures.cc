@@ -147,6 +147,10 @@ void AddNodeFigures(FigureTable& table, const std::string& workDir) {
   table.AddInfo("1 node / 16 nodes: cores busy with the check (of " +
                     std::to_string(std::thread::hardware_concurrency()) + ")",
                 Fixed(alone.coresBusy, 1) + " / " + Fixed(most.coresBusy, 1));
+  // The floor the machine sets: the outside programs' own time per upload,
+  // which the module does not run faster.
+  table.AddInfo("16 nodes / 1 node: the programs' own time per upload",
+                Fixed(most.programs / alone.programs, 2));
   table.AddAtMost("16 nodes / 1 node: time per upload",
                   most.secondsPerUpload / alone.secondsPerUpload, kMaxSlowdown, "", 2);
 }
