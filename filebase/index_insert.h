@@ -23,9 +23,9 @@ struct CopyTrace {
 // record; when its area has no record, at the end. A broken tail (less than
 // a record) is dropped. False on a read or write error, or when the index
 // has lost records between the two reads.
-// A record whose name the index already holds in its area is not put in
-// again: an insert of a node whose last run stopped after its record went in,
-// or whose record another node's insert took along.
+// A record whose name its area already holds in front of the record's place
+// (anywhere in an area whose names ascend) is not put in again: an insert of
+// a node whose record another node's insert took along before it died.
 bool CopyIndexInserting(dos::File& index, dos::File& copy, const FileIndexRecord& added,
                         CopyTrace& trace);
 // The same for several records in one read and one copy. Each goes where an
