@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "bench/bench_bbs.h"
 #include "bench/stopwatch.h"
@@ -28,7 +29,9 @@ constexpr double kWaitSeconds = 10;
 constexpr double kMaxIdleCpuPercent = 1;
 constexpr size_t kUploadBytes = 20 << 20;
 constexpr double kMaxRelayRatio = 1.2;
-constexpr int kTransferRuns = 7;
+// A slow spell of the machine slows the relay's four processes more than
+// the plain pair's two; enough pairs that some fall outside one.
+constexpr int kTransferRuns = 15;
 
 // Both ends of a TCP connection on loopback: [0] the caller's, [1] the node's.
 bool LoopbackPair(int ends[2]) {
@@ -235,12 +238,20 @@ void AddTelnetFigures(FigureTable& table, const std::string& workDir) {
   std::mt19937 random(7);
   for (char& c : bytes) c = static_cast<char>(random());
   WriteText(file, bytes);
-  // Each relayed transfer is timed right after a plain one, so both meet the
-  // machine's load alike; the best of each counts, since what a busy machine
-  // adds is the wait for a CPU, which the relay's extra hops meet more often.
+  // Each relayed transfer is timed next to a plain one, in turn after and
+  // before it, so both meet the machine's load alike; the best of each
+  // counts, since what a busy machine adds is the wait for a CPU, which the
+  // relay's extra hops meet more often.
   double plain = 0, relayed = 0;
   for (int run = 0; run < kTransferRuns; ++run) {
-    double p = PlainTransfer(file, work / "plain"), r = RelayedTransfer(file, work / "relayed");
+    double p = -1, r = -1;
+    if (run % 2 == 0) {
+      p = PlainTransfer(file, work / "plain");
+      r = RelayedTransfer(file, work / "relayed");
+    } else {
+      r = RelayedTransfer(file, work / "relayed");
+      p = PlainTransfer(file, work / "plain");
+    }
     if (p < 0 || r < 0) {
       table.Add({"20 MB ZMODEM upload through the relay", "transfer failed", "<= 1.20", false});
       return;
@@ -248,7 +259,8 @@ void AddTelnetFigures(FigureTable& table, const std::string& workDir) {
     plain = run == 0 ? p : std::min(plain, p);
     relayed = run == 0 ? r : std::min(relayed, r);
   }
-  table.AddInfo("20 MB ZMODEM upload: relay over loopback / plain socketpair (best of 7)",
+  table.AddInfo("20 MB ZMODEM upload: relay over loopback / plain socketpair (best of " +
+                    std::to_string(kTransferRuns) + ")",
                 Fixed(relayed, 3) + " s / " + Fixed(plain, 3) + " s");
   table.AddAtMost("20 MB ZMODEM upload: relayed / plain", relayed / plain, kMaxRelayRatio, "", 2);
   fs::remove_all(work);
