@@ -32,6 +32,8 @@ constexpr double kMaxMemoryGrowthKiB = 1024;
 // insertion tens of them.
 constexpr int kFindRuns = 31;
 constexpr int kAddRuns = 15;
+// The child's insert, past every name of the timed ones.
+constexpr int kChildVariant = 675;
 constexpr size_t kBlock = 65536;
 
 std::string IndexPath(const std::string& dir) { return dir + "/PB/FILESIDX.PB"; }
@@ -157,7 +159,8 @@ int RunIndexOperation(const std::string& operation, const std::string& dir) {
     done = !IsInFileIndex(kAbsentName);
   } else {
     auto records = std::filesystem::file_size(IndexPath(dir)) / 15;
-    AddToFileIndex(MiddleName(static_cast<long>(records)),
+    // A name of its own: the timed inserts before put theirs in.
+    AddToFileIndex(MiddleName(static_cast<long>(records), kChildVariant),
                    static_cast<int16_t>(MiddleArea(static_cast<long>(records))));
     done = std::filesystem::file_size(IndexPath(dir)) / 15 == records + 1;
   }
@@ -188,11 +191,16 @@ void AddIndexFigures(FigureTable& table, const std::string& workDir, const std::
     table.Add({"duplicate test", "missed the name of the last record", "", false});
   AddTimes(table, "duplicate test, 1,000,000 records", "64 KiB reads", find);
 
-  std::string name = MiddleName(kLargeIndex);
+  // Every insert a name of its own, each one a record more: an insert of a
+  // name that its area holds already puts in nothing.
   int16_t area = static_cast<int16_t>(MiddleArea(kLargeIndex));
+  int variant = 0;
   std::string copy = large + "/COPY.TMP";
   auto add = InTurns(
-      kAddRuns, [&] { AddToFileIndex(name, area); }, [&] { CopyAndFlush(index, copy); });
+      kAddRuns, [&] { AddToFileIndex(MiddleName(kLargeIndex, variant++), area); },
+      [&] { CopyAndFlush(index, copy); });
+  if (std::filesystem::file_size(index) / 15 != static_cast<uintmax_t>(kLargeIndex + variant))
+    table.Add({"insertion", "did not add a record each time", "", false});
   std::filesystem::remove(copy);
   AddTimes(table, "insertion, 1,000,000 records", "copy + fsync", add);
 

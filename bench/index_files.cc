@@ -25,11 +25,13 @@ void NameOf(char* field, long area, long i) {
 
 int MiddleArea(long records) { return static_cast<int>(AreaCount(records) / 2); }
 
-std::string MiddleName(long records) {
+std::string MiddleName(long records, int variant) {
   char field[13];
   NameOf(field, MiddleArea(records), PerArea(records) / 2);
   std::string name = field;
-  name.back() = 'A';  // just in front of the record of that number
+  // "...ZAA" to "...ZZZ" for "...ZIP": beside the record of that number.
+  name[name.size() - 2] = static_cast<char>('A' + variant / 26 % 26);
+  name.back() = static_cast<char>('A' + variant % 26);
   return name;
 }
 

@@ -9,8 +9,10 @@
 // it begins like almost every record, so that no record is told apart by its
 // first byte alone.
 inline constexpr const char* kAbsentName = "0999999Z.ZIP";
-// A name that goes into the middle of the area in the middle of the index.
-std::string MiddleName(long records);
+// A name that goes into the middle of the area in the middle of the index,
+// just in front of the record there; each `variant` (0 to 675) is another
+// such name, since an insert leaves out a name its area already holds.
+std::string MiddleName(long records, int variant = 0);
 // The area of that name.
 int MiddleArea(long records);
 // The name of the last record, which a duplicate test finds only at the end.
