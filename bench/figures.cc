@@ -29,6 +29,16 @@ void FigureTable::AddInfo(const std::string& name, const std::string& measured) 
   Add({name, measured, "", true});
 }
 
+namespace {
+
+// A figure that failed shows it, limit or not (a run that broke has none).
+const char* Result(const Figure& f) {
+  if (!f.holds) return "FAIL";
+  return f.limit.empty() ? "" : "PASS";
+}
+
+}  // namespace
+
 bool FigureTable::Print() const {
   size_t nameWidth = 6, measuredWidth = 8, limitWidth = 5;
   for (const Figure& f : figures_) {
@@ -45,7 +55,7 @@ bool FigureTable::Print() const {
   row("figure", "measured", "limit", "");
   bool all = true;
   for (const Figure& f : figures_) {
-    row(f.name, f.measured, f.limit, f.limit.empty() ? "" : f.holds ? "PASS" : "FAIL");
+    row(f.name, f.measured, f.limit, Result(f));
     all = all && f.holds;
   }
   std::fflush(stdout);
@@ -69,9 +79,6 @@ bool FigureTable::WriteCsv(const std::string& path) const {
   out << "figure,measured,limit,result\n";
   for (const Figure& f : figures_)
     out << CsvField(f.name) << ',' << CsvField(f.measured) << ',' << CsvField(f.limit) << ','
-        << (f.limit.empty() ? ""
-            : f.holds       ? "PASS"
-                            : "FAIL")
-        << '\n';
+        << Result(f) << '\n';
   return static_cast<bool>(out.flush());
 }

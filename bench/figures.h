@@ -9,7 +9,7 @@ struct Figure {
   std::string name;      // what is measured
   std::string measured;  // the figure, with its unit
   std::string limit;     // the limit, with its unit; empty for a figure shown for information
-  bool holds = true;     // false: the limit is broken
+  bool holds = true;     // false: the limit is broken, or the measurement failed
 };
 
 class FigureTable {
