@@ -227,5 +227,37 @@ TEST_F(KilledUpdateTest, AtAnyMomentTheIndexIsOldOrNew) {
   EXPECT_EQ(olds + news, 12);
 }
 
+// A filing done behind the next upload waits for the index lock on the
+// module's worker, whose pause between two tries is no host's: the node goes
+// on once the lock is free, not a whole second after its first try.
+TEST_F(FileBaseTest, AFilingBehindTakesTheIndexLockOnceItIsFree) {
+  WriteIndex(std::vector<Rec>{{"AAAA.ZIP", 1}});
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    dos::File lock;
+    char held =
+        lock.Open(FileIndexLockPath(), dos::File::kAppend, false) && lock.Lock() ? 'y' : 'n';
+    if (write(ready[1], &held, 1) != 1) _exit(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    _exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  const auto start = std::chrono::steady_clock::now();
+  StartBackgroundWork([] { AddToFileIndex("BBBB.ZIP", 1); }, [] {});
+  FinishBackgroundWork();
+  const auto waited = std::chrono::steady_clock::now() - start;
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_EQ(WaitFor(holder), 0);
+  EXPECT_EQ(Index(), (std::vector<Rec>{{"AAAA.ZIP", 1}, {"BBBB.ZIP", 1}}));
+  // The lock is free after 0.4 s; a blind second after the first try of
+  // 0.1 s would end past 1.1 s.
+  EXPECT_LT(waited, std::chrono::milliseconds(1000));
+}
+
 }  // namespace
 }  // namespace filebase_test

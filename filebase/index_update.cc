@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "content/fingerprint_file.h"
+#include "core/background_work.h"
 #include "core/catalogue.h"
 #include "core/debug_log.h"
 #include "core/file_utils.h"
@@ -84,7 +85,10 @@ Hold OpenIndexForUpdate(IndexHold& hold, QueuedIndexRecord& queued) {
   for (int retry = 1; retry <= kRetries; ++retry) {
     const auto start = std::chrono::steady_clock::now();
     HostPrintf("%d ", std::max(11 - retry, 1));
-    HostPause(1000);
+    // The worker's pause would be a blind sleep of the whole second, and its
+    // caller sees the countdown only later: it spends the second waiting for
+    // the lock instead, and goes on the moment it is free.
+    if (!OnBackgroundWorker()) HostPause(1000);
     const auto deadline =
         std::max(start + kRetrySpacing, std::chrono::steady_clock::now() + kLockWait);
     got = TryHoldIndex(hold, queued, deadline);
